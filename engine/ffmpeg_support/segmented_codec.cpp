@@ -55,30 +55,50 @@ bool SegmentedCodec::hasRoom()
     return queued < m_maxQueued;
 }
 
-AvFramePtr SegmentedCodec::pooledCopy(const AVFrame& frame)
+namespace {
+
+// The bytes of a frame of that format and size with rows padded to 64 bytes, and each plane's.
+size_t paddedFrameBytes(const AVFrame& frame, ptrdiff_t strides[4], size_t sizes[4])
 {
     const auto format = static_cast<AVPixelFormat>(frame.format);
     int lines[4] = {};
     if (av_image_fill_linesizes(lines, format, frame.width) < 0)
         throw std::runtime_error("a frame of an unknown pixel format");
-    ptrdiff_t strides[4] = {};
     for (int p = 0; p < 4; ++p)
         strides[p] = (lines[p] + 63) & ~63;
-    size_t sizes[4] = {};
     if (av_image_fill_plane_sizes(sizes, format, frame.height, strides) < 0)
         throw std::runtime_error("a frame too large to queue");
     size_t total = 0;
-    for (size_t size : sizes)
-        total += size;
+    for (int p = 0; p < 4; ++p)
+        total += sizes[p];
+    return total;
+}
+
+} // namespace
+
+void SegmentedCodec::sizeQueue(const AVFrame& frame)
+{
+    ptrdiff_t strides[4] = {};
+    size_t sizes[4] = {};
+    const size_t total = paddedFrameBytes(frame, strides, sizes);
+    if (m_frameBytes == 0) {
+        m_frameBytes = total;
+        m_maxQueued = std::max<size_t>(m_minQueued, m_queueBytes / std::max<size_t>(1, total));
+    } else if (total != m_frameBytes) {
+        throw std::runtime_error("the frame size changed within the stream");
+    }
+}
+
+AvFramePtr SegmentedCodec::pooledCopy(const AVFrame& frame)
+{
+    ptrdiff_t strides[4] = {};
+    size_t sizes[4] = {};
+    const size_t total = paddedFrameBytes(frame, strides, sizes);
     if (!m_pool) {
         // Frames wait in buffers that come back to this pool: a steady encode allocates no fresh pages.
         m_pool.reset(av_buffer_pool_init(total + 64, nullptr));
         if (!m_pool)
             throw kestrel::media::CMediaError("out of memory (frame queue)", AVERROR(ENOMEM));
-        m_frameBytes = total;
-        m_maxQueued = std::max<size_t>(m_minQueued, m_queueBytes / std::max<size_t>(1, total));
-    } else if (total != m_frameBytes) {
-        throw std::runtime_error("the frame size changed within the stream");
     }
     AvFramePtr copy = kestrel::media::allocFrame();
     copy->buf[0] = av_buffer_pool_get(m_pool.get());
@@ -94,6 +114,7 @@ AvFramePtr SegmentedCodec::pooledCopy(const AVFrame& frame)
     copy->width = frame.width;
     copy->height = frame.height;
     av_frame_copy_props(copy.get(), &frame);
+    const auto format = static_cast<AVPixelFormat>(frame.format);
     av_image_copy(copy->data, copy->linesize, const_cast<const uint8_t**>(frame.data), frame.linesize, format,
                   frame.width, frame.height);
     return copy;
@@ -103,16 +124,28 @@ bool SegmentedCodec::submit(AvFramePtr& frame)
 {
     if (m_finishing || !frame)
         return false;
+    sizeQueue(*frame);
     if (!hasRoom())
         return false;
     const size_t instance = static_cast<size_t>((m_submitted / m_segment) % static_cast<int64_t>(m_instances.size()));
-    AvFramePtr copy = pooledCopy(*frame);
+    // A frame that holds its pixels (the render's planes, kept by their table) waits as it is: a copy of 3 MB a frame
+    // at 1080p cost the driving thread more than any other step it takes. Only one whose pixels belong to the caller
+    // is copied.
+    const bool own = frame->buf[0] != nullptr;
+    AvFramePtr queued = own ? std::move(frame) : pooledCopy(*frame);
+    const int64_t streamPts = queued->pts;
+    const AVPictureType type = queued->pict_type;
     // Every segment opens a GOP, so it decodes on its own wherever it lands in the joined stream.
-    copy->pict_type = m_submitted % m_segment == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    const int64_t streamPts = frame->pts;
-    copy->pts = m_localPts[instance];
-    if (!m_instances[instance]->submit(copy))
+    queued->pict_type = m_submitted % m_segment == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    queued->pts = m_localPts[instance];
+    if (!m_instances[instance]->submit(queued)) {
+        if (own) {
+            queued->pts = streamPts;
+            queued->pict_type = type;
+            frame = std::move(queued);
+        }
         return false;
+    }
     ++m_localPts[instance];
     m_streamPts[instance].push_back(streamPts);
     frame.reset();

@@ -17,8 +17,9 @@ namespace zvk {
 class SegmentedCodec final : public ICodecQueue
 {
 public:
-    // codecs: opened encoders with identical settings, one per instance. Frames wait in copies from a pool; at
-    // most queueBytes of them at once, but at least minFrames (0: one segment's worth) when that is more.
+    // codecs: opened encoders with identical settings, one per instance. Frames wait as they come when they hold
+    // their pixels (in copies from a pool when not); at most queueBytes of them at once (each counted with its rows
+    // padded to 64 bytes), but at least minFrames (0: one segment's worth) when that is more.
     SegmentedCodec(NVXContext ctx, std::vector<kestrel::media::AvCodecContextPtr> codecs, int segmentFrames,
                    bool keepStats, std::shared_ptr<Doorbell> bell, size_t queueBytes, size_t minFrames = 0);
     ~SegmentedCodec() override;
@@ -39,6 +40,7 @@ public:
 
 private:
     bool hasRoom();
+    void sizeQueue(const AVFrame& frame);
     void collect();
     kestrel::media::AvFramePtr pooledCopy(const AVFrame& frame);
 

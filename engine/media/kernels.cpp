@@ -106,6 +106,16 @@ inline bool allZero16(const uint8_t* p)
     return (a | b) == 0;
 }
 
+// Whether the four pixels of 16 bytes are all solid (alpha 255).
+inline bool allSolid16(const uint8_t* p)
+{
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ULL;
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    return (a & b & kAlpha) == kAlpha;
+}
+
 } // namespace
 
 void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
@@ -125,7 +135,12 @@ void over(uint8_t* dst, const uint8_t* src, int pixels, int opacity)
                 continue;
             }
             if (src[i * 4 + 3] == 255) {
-                std::memcpy(dst + i * 4, src + i * 4, 4);
+                // A picture drawn over its background is solid throughout: its rows go over in runs.
+                int run = i + 1;
+                while (run + 4 <= pixels && allSolid16(src + run * 4))
+                    run += 4;
+                std::memmove(dst + i * 4, src + i * 4, static_cast<size_t>(run - i) * 4);
+                i = run - 1;
                 continue;
             }
             const uint32_t inv = 255 - src[i * 4 + 3];
@@ -452,13 +467,18 @@ struct Footprint
 {
     double sigma;
     int capacity;
+    // What every output pixel's taps share: 1 / (2 sigma^2), and the factor by which the ratio of neighbouring taps
+    // changes from one tap to the next (worked out once for the axis, the same value each pixel worked out).
+    double k;
+    double change;
 };
 
 Footprint footprintOf(double step)
 {
     const double s = std::isnan(step) ? 1.0 : std::clamp(std::fabs(step), 1.0, kMaxFootprint);
     const double sigma = 0.5 * s;
-    return {sigma, static_cast<int>(std::ceil(6.0 * sigma)) + 3};
+    const double k = 1.0 / (2 * sigma * sigma);
+    return {sigma, static_cast<int>(std::ceil(6.0 * sigma)) + 3, k, std::exp(-2 * k)};
 }
 
 // The taps of one output pixel centred at `centre` into `weights` (room for `capacity` of the footprint), summing to
@@ -484,12 +504,12 @@ int gaussianTaps(double centre, const Footprint& footprint, double* weights, int
     int count = 0;
     double sum = 0;
     // exp(-d^2 / 2 sigma^2) from tap to tap by two running factors: the ratio of neighbouring taps changes by a
-    // constant factor, so three exponentials serve the whole footprint.
-    const double k = 1.0 / (2 * sigma * sigma);
+    // constant factor, so three exponentials serve the whole footprint (one of them the whole axis).
+    const double k = footprint.k;
     const double d0 = first + 0.5 - centre;
     double g = std::exp(-d0 * d0 * k);
     double ratio = std::exp(-(2 * d0 + 1) * k);
-    const double change = std::exp(-2 * k);
+    const double change = footprint.change;
     for (int m = first; m <= last && count < footprint.capacity; ++m) {
         const double w = std::max(0.0, g - floor);
         weights[count++] = w;
@@ -527,6 +547,16 @@ ResampleTaps resampleTaps(double centre, double step)
 namespace {
 
 constexpr int kTapBits = 14;
+
+// round(x) for 0 <= x <= 1 << kTapBits, exactly as std::lround rounds it (halves away from zero), without a library
+// call: a frame's axes round a few thousand taps each.
+inline uint32_t roundedWeight(double x)
+{
+    if (!(x >= 0.0))
+        return 0;
+    const auto whole = static_cast<uint32_t>(x);
+    return whole + (x - whole >= 0.5 ? 1u : 0u);
+}
 
 // One axis of a view in fixed point: for each output pixel, `count` taps of clamped source indices and weights
 // summing to 1 << kTapBits (padded with zero weights to the longest footprint).
@@ -569,7 +599,7 @@ void axisTaps(AxisTaps& axis, int outputs, int size, double start, double step, 
         int64_t total = 0;
         int largest = 0;
         for (int t = 0; t < length; ++t) {
-            weight[t] = static_cast<uint32_t>(std::lround(taps[t] * (1 << kTapBits)));
+            weight[t] = roundedWeight(taps[t] * (1 << kTapBits));
             total += weight[t];
             if (weight[t] > weight[largest])
                 largest = t;
@@ -1057,6 +1087,10 @@ struct AcrossPlan
     bool widest = false;
     std::vector<AcrossGroup> groups;
     std::vector<uint32_t> laneWeight;
+    // The wide way over values filtered down: for each pixel, its tap pairs two by two, each of the two pairs' weights
+    // in all four lanes of one half (eight 32-bit words for four taps).
+    int valueQuads = 0;
+    std::vector<uint32_t> valueWeight;
     AxisTaps cols;
     int lowest = 0, highest = -1; // the source pixels the pass reads
 
@@ -1113,6 +1147,13 @@ struct AcrossPlan
         }
         if (widest)
             prepareWindows(held);
+        valueQuads = wide ? (lanePairs + 1) / 2 : 0;
+        valueWeight.assign(static_cast<size_t>(width) * valueQuads * 8, 0);
+        for (int i = 0; i < width; ++i)
+            for (int q = 0; q < valueQuads; ++q)
+                for (int lane = 0; lane < 8; ++lane)
+                    valueWeight[(static_cast<size_t>(i) * valueQuads + q) * 8 + lane] =
+                        pairWeight[static_cast<size_t>(i) * pairs + 2 * q + lane / 4];
     }
 
     struct Key
@@ -1427,6 +1468,232 @@ void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows&
     thread_local std::vector<uint32_t> tapWeight;
     sumDown(dst, dstStride, across.width(), rows, rowBegin, rowEnd, g_bits.load(std::memory_order_relaxed), tapRow,
             tapWeight, [&](int y) { return across.row(y); });
+}
+
+namespace {
+
+// One row of the pass down: taps rows of bytes weighted into values x 256, biased as the pass across keeps its rows,
+// with the pass across's rounding. Two rows at a time, their bytes interleaved and widened into 16-bit pairs.
+void downRow(uint16_t* out, int bytes, const uint8_t* const* tapRow, const uint32_t* tapWeight, size_t taps)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(1 << (kTapBits - 9));
+    const __m128i bias = _mm_set1_epi32(32768);
+    for (; k + 16 <= bytes; k += 16) {
+        __m128i acc[4] = {round, round, round, round};
+        for (size_t t = 0; t < taps; t += 2) {
+            const bool single = t + 1 == taps;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t] + k));
+            const __m128i b = single ? zero : _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapRow[t + 1] + k));
+            const __m128i w = _mm_set1_epi32(static_cast<int>(tapWeight[t] | (single ? 0 : tapWeight[t + 1] << 16)));
+            const __m128i lo = _mm_unpacklo_epi8(a, b);
+            const __m128i hi = _mm_unpackhi_epi8(a, b);
+            acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+            acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+            acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+            acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+        }
+        for (__m128i& a : acc)
+            a = _mm_sub_epi32(_mm_srli_epi32(a, kTapBits - 8), bias);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(acc[0], acc[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_packs_epi32(acc[2], acc[3]));
+    }
+#endif
+    for (; k < bytes; ++k) {
+        uint32_t acc = 1 << (kTapBits - 9);
+        for (size_t t = 0; t < taps; ++t)
+            acc += tapRow[t][k] * tapWeight[t];
+        out[k] = static_cast<uint16_t>((acc >> (kTapBits - 8)) ^ 0x8000u); // biased
+    }
+}
+
+// One output pixel of the pass across over values filtered down (x 256, biased), into bytes with the pass down's
+// rounding: `pairs` tap pairs of `weight`, at the value offsets `at` (two a pair) or, where `run` is not -1, the taps
+// from there on.
+inline void acrossValuesPixel(const uint16_t* in, uint8_t* out, const int* at, const uint32_t* weight, int run,
+                              int pairs)
+{
+#if defined(__SSE2__)
+    if (run >= 0) {
+        __m128i acc = _mm_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
+        for (int t = 0; t < pairs; ++t) {
+            // Two taps' four values, a0 a1 a2 a3 b0 b1 b2 b3, as a0 b0 a1 b1 a2 b2 a3 b3.
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + run + 8 * t));
+            acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(x, _mm_unpackhi_epi64(x, x)),
+                                                    _mm_set1_epi32(static_cast<int>(weight[t]))));
+        }
+        const __m128i words = _mm_packs_epi32(_mm_srai_epi32(acc, kTapBits + 8), acc);
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(out, &bytes, 4);
+        return;
+    }
+#endif
+    for (int c = 0; c < 4; ++c) {
+        int32_t sum = kRowBiasSum + (1 << (kTapBits + 7));
+        for (int t = 0; t < pairs * 2; ++t) {
+            const uint32_t w = t % 2 ? weight[t / 2] >> 16 : weight[t / 2] & 0xFFFF;
+            sum += static_cast<int16_t>(in[at[t] + c]) * static_cast<int32_t>(w);
+        }
+        out[c] = static_cast<uint8_t>(sum >> (kTapBits + 8));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four taps of one pixel, their values interleaved in pairs (the first two in one half, the last two in the other),
+// times their weights, added to acc.
+__attribute__((target("avx2"))) inline void valueQuad(__m256i& acc, const uint16_t* p, __m256i take, __m256i weight)
+{
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_shuffle_epi8(x, take), weight));
+}
+
+// Four neighbouring output pixels a step in R rows (one or two) at once, which share the pixels' taps and weights, each
+// pixel computing exactly what acrossValuesPixel does: one load takes four of its taps' values, a pair in each half,
+// whose sums the halves add at the end. A group with a pixel whose taps are not one run goes the narrow way.
+// Q: `anyQuads` when known at compile time (the loops unrolled), else 0.
+template <int Q, int R>
+__attribute__((target("avx2"))) void acrossValuesWideN(const uint16_t* const* in, uint8_t* const* out, int width,
+                                                       int anyQuads, const uint32_t* valueWeight, const int* offset,
+                                                       const uint32_t* pairWeight, const int* run, int pairs)
+{
+    const int quads = Q > 0 ? Q : anyQuads;
+    // Within each half: a0 a1 a2 a3 b0 b1 b2 b3 as a0 b0 a1 b1 a2 b2 a3 b3.
+    const __m256i take = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, //
+                                          0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m256i round = _mm256_set1_epi32(kRowBiasSum + (1 << (kTapBits + 7)));
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int i = 0;
+    for (; i + 4 <= width; i += 4) {
+        if (run[i] < 0 || run[i + 1] < 0 || run[i + 2] < 0 || run[i + 3] < 0) {
+            for (int r = 0; r < R; ++r)
+                for (int k = i; k < i + 4; ++k)
+                    acrossValuesPixel(in[r], out[r] + k * 4, offset + static_cast<ptrdiff_t>(k) * pairs * 2,
+                                      pairWeight + static_cast<ptrdiff_t>(k) * pairs, run[k], pairs);
+            continue;
+        }
+        __m256i acc[R][4];
+        for (int r = 0; r < R; ++r)
+            for (__m256i& a : acc[r])
+                a = _mm256_setzero_si256();
+        for (int q = 0; q < quads; ++q)
+            for (int k = 0; k < 4; ++k) {
+                const __m256i weight = _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(valueWeight + (static_cast<ptrdiff_t>(i + k) * quads + q) * 8));
+                for (int r = 0; r < R; ++r)
+                    valueQuad(acc[r][k], in[r] + run[i + k] + 16 * q, take, weight);
+            }
+        for (int r = 0; r < R; ++r) {
+            // Each pixel's two halves added: pixels 0 and 1 in one register, 2 and 3 in the other, one in each half.
+            const __m256i sum01 = _mm256_add_epi32(_mm256_permute2x128_si256(acc[r][0], acc[r][1], 0x20),
+                                                   _mm256_permute2x128_si256(acc[r][0], acc[r][1], 0x31));
+            const __m256i sum23 = _mm256_add_epi32(_mm256_permute2x128_si256(acc[r][2], acc[r][3], 0x20),
+                                                   _mm256_permute2x128_si256(acc[r][2], acc[r][3], 0x31));
+            // Per half: its pixel of the first register, then of the second; into bytes, the pixels into order.
+            const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(sum01, round), kTapBits + 8),
+                                                     _mm256_srai_epi32(_mm256_add_epi32(sum23, round), kTapBits + 8));
+            const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + i * 4), _mm256_castsi256_si128(bytes));
+        }
+    }
+    for (int r = 0; r < R; ++r)
+        for (int k = i; k < width; ++k)
+            acrossValuesPixel(in[r], out[r] + k * 4, offset + static_cast<ptrdiff_t>(k) * pairs * 2,
+                              pairWeight + static_cast<ptrdiff_t>(k) * pairs, run[k], pairs);
+}
+
+template <int R>
+void acrossValuesWide(const uint16_t* const* in, uint8_t* const* out, int width, int quads, const uint32_t* valueWeight,
+                      const int* offset, const uint32_t* pairWeight, const int* run, int pairs)
+{
+    switch (quads) { // views from 1:1 to about 3:1
+    case 1:
+        return acrossValuesWideN<1, R>(in, out, width, 1, valueWeight, offset, pairWeight, run, pairs);
+    case 2:
+        return acrossValuesWideN<2, R>(in, out, width, 2, valueWeight, offset, pairWeight, run, pairs);
+    default:
+        return acrossValuesWideN<0, R>(in, out, width, quads, valueWeight, offset, pairWeight, run, pairs);
+    }
+}
+#endif
+
+} // namespace
+
+void DownRows::prepare(const ImageView& src, int height, double v, double dv)
+{
+    m_height = std::max(height, 0);
+    m_columns = m_height > 0 ? std::max(src.width, 0) : 0;
+    m_wholeColumns = src.fullWidth();
+    m_firstColumn = src.x0;
+    m_wholeRows = src.fullHeight();
+    m_firstRow = src.y0;
+    m_heldRows = src.height;
+    m_v = v;
+    m_dv = dv;
+    // Four 16-bit values a pixel are two BGRA pixels' worth: a block that large pictures recycle, not fresh pages.
+    m_values = m_columns > 0 ? CBgraFrame::allocate(2 * m_columns, m_height) : CBgraFrame();
+}
+
+void DownRows::filter(const ImageView& src, int rowBegin, int rowEnd)
+{
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, m_height);
+    if (rowBegin >= rowEnd || m_columns <= 0 || src.height <= 0 || src.width != m_columns)
+        return;
+    thread_local AxisTaps rows;
+    axisTaps(rows, rowEnd - rowBegin, m_wholeRows, m_v, m_dv, m_dv, rowBegin, m_firstRow, m_heldRows);
+    thread_local std::vector<const uint8_t*> tapRow;
+    thread_local std::vector<uint32_t> tapWeight;
+    for (int j = rowBegin; j < rowEnd; ++j) {
+        const int* index = &rows.index[static_cast<size_t>(j - rowBegin) * rows.count];
+        const uint32_t* weight = &rows.weight[static_cast<size_t>(j - rowBegin) * rows.count];
+        tapRow.clear();
+        tapWeight.clear();
+        for (int t = 0; t < rows.count; ++t)
+            if (weight[t] != 0) {
+                tapRow.push_back(src.row(index[t]));
+                tapWeight.push_back(weight[t]);
+            }
+        downRow(reinterpret_cast<uint16_t*>(m_values.row(j)), m_columns * 4, tapRow.data(), tapWeight.data(),
+                tapRow.size());
+    }
+}
+
+void resampleViewRows(uint8_t* dst, int dstStride, int width, const DownRows& down, double u, double du, int rowBegin,
+                      int rowEnd)
+{
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, down.height());
+    if (width <= 0 || down.columns() <= 0 || rowBegin >= rowEnd)
+        return;
+    thread_local AcrossPlan plan;
+    plan.prepare(width, down.wholeColumns(), u, du, du, down.firstColumn(), down.columns());
+    const auto outRow = [&](int j) { return dst + static_cast<ptrdiff_t>(j - rowBegin) * dstStride; };
+    int j = rowBegin;
+#if defined(__x86_64__) || defined(__i386__)
+    if (plan.wide) {
+        // Two rows at a time: they share every pixel's taps and weights.
+        for (; j + 2 <= rowEnd; j += 2) {
+            const uint16_t* in[2] = {down.row(j), down.row(j + 1)};
+            uint8_t* out[2] = {outRow(j), outRow(j + 1)};
+            acrossValuesWide<2>(in, out, width, plan.valueQuads, plan.valueWeight.data(), plan.offset.data(),
+                                plan.pairWeight.data(), plan.run.data(), plan.pairs);
+        }
+        if (j < rowEnd) {
+            const uint16_t* in[1] = {down.row(j)};
+            uint8_t* out[1] = {outRow(j)};
+            acrossValuesWide<1>(in, out, width, plan.valueQuads, plan.valueWeight.data(), plan.offset.data(),
+                                plan.pairWeight.data(), plan.run.data(), plan.pairs);
+        }
+        return;
+    }
+#endif
+    for (; j < rowEnd; ++j)
+        for (int i = 0; i < width; ++i)
+            acrossValuesPixel(down.row(j), outRow(j) + i * 4,
+                              plan.offset.data() + static_cast<ptrdiff_t>(i) * plan.pairs * 2,
+                              plan.pairWeight.data() + static_cast<ptrdiff_t>(i) * plan.pairs, plan.run[i], plan.pairs);
 }
 
 void boxBlur(CBgraFrame& frame, int radius)

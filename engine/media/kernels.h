@@ -151,6 +151,42 @@ private:
 void resampleViewRows(uint8_t* dst, int dstStride, int height, const AcrossRows& across, double v, double dv,
                       int rowBegin, int rowEnd);
 
+// The pass down kept for several views that share (v, dv) and the output height, as AcrossRows keeps the pass across
+// for views that share (u, du): every column of the source filtered down once into the view's `height` rows, so that
+// each such view costs only its pass across. Views resampled from it are filtered down first, then across: the same
+// filter, its rounding taken in the other order, so a byte may differ by one from resampleView's. Such a view is the
+// same byte for byte at every vector width and in any bands, and reads the rows of a halving view's source as they
+// are (views that halve are not drawn from it). Bands of rows may be filtered on several threads after `prepare`.
+class DownRows
+{
+public:
+    void prepare(const ImageView& src, int height, double v, double dv);
+    // Rows rowBegin .. rowEnd - 1 of the `height` rows, from src (the one given to prepare).
+    void filter(const ImageView& src, int rowBegin, int rowEnd);
+    int height() const { return m_height; }
+    int columns() const { return m_columns; }           // the columns kept
+    int wholeColumns() const { return m_wholeColumns; } // the columns of the whole picture
+    int firstColumn() const { return m_firstColumn; }   // the whole picture's column that column 0 is
+    double v() const { return m_v; }
+    double dv() const { return m_dv; }
+    const uint16_t* row(int y) const { return reinterpret_cast<const uint16_t*>(m_values.row(y)); }
+
+private:
+    int m_height = 0;
+    int m_columns = 0;
+    int m_wholeColumns = 0;
+    int m_firstColumn = 0;
+    int m_wholeRows = 0;
+    int m_firstRow = 0;
+    int m_heldRows = 0;
+    double m_v = 0;
+    double m_dv = 0;
+    CBgraFrame m_values; // the filtered rows in the internal fixed-point form, four 16-bit values a pixel
+};
+// Rows rowBegin .. rowEnd - 1 of a view `width` pixels wide resampled from columns filtered down (row rowBegin at dst).
+void resampleViewRows(uint8_t* dst, int dstStride, int width, const DownRows& down, double u, double du, int rowBegin,
+                      int rowEnd);
+
 // The kernels use 256-bit vectors where the processor has them (AVX2), and the view filter 512-bit ones where it has
 // AVX-512 with byte permutes and word dot products, with the same results byte for byte. `useVectorBits` keeps them
 // to at most 128, 256 or 512 bits (to compare the ways) and answers the width now used; `useWideVectors(false)` keeps

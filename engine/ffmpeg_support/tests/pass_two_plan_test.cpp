@@ -1,6 +1,6 @@
 // The second pass's plan against libavcodec itself: at every rate of a series that crosses the lowest one it
-// takes, the plan accepts exactly the rates at which the encoder opens. Each opening runs in a child process,
-// since a refusal frees the rate control's state twice.
+// takes, the plan accepts exactly the rates at which the encoder opens, and every rate it gives side-by-side encoders
+// opens them. Each opening runs in a child process, since a refusal frees the rate control's state twice.
 #include "engine/ffmpeg_support/encoder_feed.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ extern "C" {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,15 +42,19 @@ AVCodecContext* configured(const Coder& coder, int64_t rate)
     c->gop_size = 25;
     c->max_b_frames = coder.bFrames;
     c->bit_rate = rate;
-    c->rc_max_rate = coder.maxRate;
-    c->rc_buffer_size = static_cast<int>(coder.maxRate);
+    // As the encoders set it: a share above the maximum rate takes the maximum up with it.
+    c->rc_max_rate = std::max(coder.maxRate, rate);
+    c->rc_buffer_size = static_cast<int>(c->rc_max_rate);
     c->qmin = 1;
     av_opt_set_int(c->priv_data, "lmin", FF_QP2LAMBDA, 0);
     return c;
 }
 
-// A first pass over still stretches and stretches of fresh noise, as a show with dissolves has them.
-std::string firstPass(const Coder& coder)
+enum class Content { StillAndNoise, Still, Noise };
+
+// A first pass over still stretches and stretches of fresh noise, as a show with dissolves has them (or over one of
+// the two alone).
+std::string firstPass(const Coder& coder, Content content = Content::StillAndNoise)
 {
     AVCodecContext* c = configured(coder, 200000);
     c->flags |= AV_CODEC_FLAG_PASS1;
@@ -72,7 +77,7 @@ std::string firstPass(const Coder& coder)
     };
     for (int n = 0; n < 100; ++n) {
         av_frame_make_writable(frame);
-        const bool noise = n % 50 >= 25;
+        const bool noise = content == Content::Noise || (content == Content::StillAndNoise && n % 50 >= 25);
         for (int p = 0; p < 3; ++p)
             for (int y = 0; y < (p ? kHeight / 2 : kHeight); ++y)
                 for (int x = 0; x < (p ? kWidth / 2 : kWidth); ++x) {
@@ -141,6 +146,48 @@ TEST(PassTwoPlan, AcceptsExactlyTheRatesTheEncoderOpensAt)
         ASSERT_GT(lowest, 0);
         EXPECT_TRUE(opensInAChild(c.coder, stats, lowest));
         EXPECT_FALSE(opensInAChild(c.coder, stats, lowest * 4 / 5));
+    }
+}
+
+// Side-by-side encoders share the stream's rate by one quantiser; a share the second pass would refuse (a still
+// segment's few bits, a noisy one's at a low rate) is raised to the lowest rate it opens at: opened below it, the
+// second pass frees its rate control twice.
+TEST(PassTwoPlan, EveryShareOfTheRateOpensTheSecondPass)
+{
+    const Coder coder{AV_CODEC_ID_WMV2, 0, 4000000};
+    const std::string still = firstPass(coder, Content::Still), noise = firstPass(coder, Content::Noise),
+                      mixed = firstPass(coder);
+    AVCodecContext* settings = configured(coder, 100000);
+    const zvk::PassTwoPlan stillPlan(still, settings), noisePlan(noise, settings), mixedPlan(mixed, settings);
+    avcodec_free_context(&settings);
+    const struct
+    {
+        const char* name;
+        std::vector<const zvk::PassTwoPlan*> plans;
+        std::vector<const std::string*> stats;
+        int64_t rate;
+    } cases[] = {
+        {"one encoder below its lowest rate", {&mixedPlan}, {&mixed}, 300000},
+        {"a still share and a noisy one at a low rate", {&stillPlan, &noisePlan}, {&still, &noise}, 100000},
+        {"a still share and a noisy one at a high rate", {&stillPlan, &noisePlan}, {&still, &noise}, 2000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<zvk::PassTwoPlan> plans;
+        for (const zvk::PassTwoPlan* p : c.plans)
+            plans.push_back(*p);
+        const std::vector<int64_t> rates = zvk::passTwoRates(plans, c.rate, coder.maxRate);
+        ASSERT_EQ(rates.size(), plans.size());
+        bool raised = false;
+        for (size_t i = 0; i < rates.size(); ++i) {
+            const int64_t lowest = plans[i].lowestRate(coder.maxRate);
+            // The share the split gives the still pictures (the whole rate, for one encoder) is below what they
+            // open at, so the plan raises it.
+            raised = raised || rates[i] == lowest;
+            EXPECT_TRUE(plans[i].accepts(rates[i])) << "encoder " << i << " at " << rates[i] << " bit/s";
+            EXPECT_TRUE(opensInAChild(coder, *c.stats[i], rates[i])) << "encoder " << i << " at " << rates[i];
+        }
+        EXPECT_TRUE(raised) << "no share needed raising";
     }
 }
 

@@ -511,6 +511,59 @@ TEST_P(VectorWidth, WideVectorsAndBandsChangeNoByte)
         }
 }
 
+// A view filtered down first, from columns filtered down beforehand as views that share their pass down keep them: the
+// same bytes whatever the vector width of either pass, in any bands of rows, and from the part of the source that
+// holds its taps; within one of the view filtered across first (the same filter, rounded in the other order).
+TEST_P(VectorWidth, ViewsFilteredDownFirstAreTheSameOnEveryWidth)
+{
+    const CBgraFrame source = randomFrame(211, 97, 13);
+    const int bits = GetParam();
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> position(-30.0, 150.0);
+    std::uniform_real_distribution<double> step(0.3, 2.39);
+    for (int n = 0; n < 40; ++n) {
+        // Wide views test the wide way's groups of four pixels, narrow ones its last few.
+        const int w = n % 2 ? 1 + static_cast<int>(rng() % 11) : 90 + static_cast<int>(rng() % 77);
+        const int h = 1 + static_cast<int>(rng() % 31);
+        const double u = position(rng), v = position(rng), du = step(rng), dv = step(rng);
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << u << "," << v << " step " << du << "," << dv);
+        CBgraFrame acrossFirst = CBgraFrame::allocate(w, h);
+        resampleView(acrossFirst.data(), acrossFirst.stride(), w, h, ImageView(source), u, v, du, dv);
+        // The source whole, and the part of it its taps fall in read as the whole.
+        const int x0 = std::clamp(static_cast<int>(std::floor(u - 3 * du - 8)) & ~1, 0, source.width());
+        const int x1 = std::clamp(static_cast<int>(std::ceil(u + (w - 1) * du + 3 * du + 8)), x0, source.width());
+        ImageView part(source.row(0) + x0 * 4, x1 - x0, source.height(), source.stride());
+        part.x0 = x0;
+        part.wholeWidth = source.width();
+        part.wholeHeight = source.height();
+        CBgraFrame first;
+        for (const ImageView& src : {ImageView(source), part}) {
+            if (src.width <= 0)
+                continue;
+            DownRows down;
+            down.prepare(src, h, v, dv);
+            useVectorBits(128);
+            down.filter(src, 0, h / 2);
+            useVectorBits(bits);
+            down.filter(src, h / 2, h);
+            CBgraFrame wide = CBgraFrame::allocate(w, h);
+            CBgraFrame narrow = CBgraFrame::allocate(w, h);
+            const int split = h / 3;
+            resampleViewRows(wide.data(), wide.stride(), w, down, u, du, 0, split);
+            resampleViewRows(wide.row(split), wide.stride(), w, down, u, du, split, h);
+            useVectorBits(128);
+            resampleViewRows(narrow.data(), narrow.stride(), w, down, u, du, 0, h);
+            useVectorBits(bits);
+            ASSERT_EQ(maxDifference(wide, narrow), 0);
+            EXPECT_LE(maxDifference(wide, acrossFirst), 1);
+            if (first.empty())
+                first = std::move(wide);
+            else
+                ASSERT_EQ(maxDifference(wide, first), 0) << "read from the part of the source";
+        }
+    }
+}
+
 // The per-pixel weight rounds as std::lround does, halves away from zero and the doubles just below them.
 TEST(Kernels, WeightRoundsAsTheLibraryDoes)
 {

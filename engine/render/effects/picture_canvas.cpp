@@ -670,6 +670,12 @@ ViewSampling viewSampling(const KeptViewPass& kept, const View& view, int w, int
                         h);
 }
 
+ViewSampling viewSampling(const KeptDownPass& kept, const View& view, int w, int h)
+{
+    return viewSampling(kept.canvasWidth, kept.canvasHeight, kept.margin, kept.frameWidth, kept.frameHeight, view, w,
+                        h);
+}
+
 ViewSampling viewSampling(const CanvasGeometry& g, const View& view, int w, int h)
 {
     return viewSampling(g.width, g.height, g.margin, g.frameWidth, g.frameHeight, view, w, h);
@@ -707,6 +713,47 @@ bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int h
     const ViewSampling s = viewSampling(kept, view, std::max(1, width), std::max(1, height));
     return width == kept.width && height == kept.height && kept.rows.width() > 0 &&
            !kernels::resampleHalves(s.du, s.dv);
+}
+
+std::shared_ptr<const KeptDownPass> keepDownPass(const PictureCanvas& canvas, const View& view, int width, int height)
+{
+    auto kept = std::make_shared<KeptDownPass>();
+    kept->width = width;
+    kept->height = height;
+    kept->canvasWidth = canvas.fullWidth;
+    kept->canvasHeight = canvas.fullHeight;
+    kept->margin = canvas.margin;
+    kept->frameWidth = canvas.frameWidth;
+    kept->frameHeight = canvas.frameHeight;
+    if (width <= 0 || height <= 0 || canvas.image.empty())
+        return kept;
+    const ViewSampling s = viewSampling(canvas, view, width, height);
+    constexpr int kBand = 64;
+    const kernels::ImageView source = canvas.view();
+    kept->rows.prepare(source, height, s.top, s.dv);
+    CRenderPool::shared().parallelFor(static_cast<size_t>((height + kBand - 1) / kBand), [&](size_t band) {
+        const int first = static_cast<int>(band) * kBand;
+        kept->rows.filter(source, first, std::min(height, first + kBand));
+    });
+    return kept;
+}
+
+bool keptPassServes(const KeptDownPass& kept, const View& view, int width, int height)
+{
+    // Rows kept at full size serve only views that do not filter from the halved canvas, and only at their own top
+    // edge and height.
+    const ViewSampling s = viewSampling(kept, view, std::max(1, width), std::max(1, height));
+    return width == kept.width && height == kept.height && kept.rows.columns() > 0 && s.top == kept.rows.v() &&
+           s.dv == kept.rows.dv() && !kernels::resampleHalves(s.du, s.dv);
+}
+
+bool renderView(const ViewRows& dst, const KeptDownPass& kept, const View& view)
+{
+    if (!keptPassServes(kept, view, dst.width, dst.height))
+        return false;
+    const ViewSampling s = viewSampling(kept, view, dst.width, dst.height);
+    kernels::resampleViewRows(dst.data, dst.stride, dst.width, kept.rows, s.left, s.du, dst.begin, dst.end);
+    return true;
 }
 
 ViewRows ViewRows::of(media::CBgraFrame& frame)

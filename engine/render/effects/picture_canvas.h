@@ -158,6 +158,30 @@ bool keptPassServes(const KeptViewPass& kept, const View& view, int width, int h
 bool renderView(media::CBgraFrame& dst, const KeptViewPass& kept, const View& view);
 bool renderView(const ViewRows& dst, const KeptViewPass& kept, const View& view);
 
+// The pass down of the view filter that a view keeps for all its frames when its top edge and height stay put (it moves
+// only left or right), filtered once: each frame then costs only its pass across. Its frames are filtered down first
+// (media::kernels::DownRows), so a byte may differ by one from what renderView draws from the canvas: such a view draws
+// every frame of a size through the pass kept for that size. It holds all that its frames need of the canvas.
+struct KeptDownPass
+{
+    int width = 0; // the output size it serves
+    int height = 0;
+    int canvasWidth = 0; // as KeptViewPass
+    int canvasHeight = 0;
+    int margin = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    media::kernels::DownRows rows;
+};
+
+// The kept pass down of a view whose top edge and height stay the same in all its frames; `view` is any one of them.
+// Bands of it are filtered on the render pool.
+std::shared_ptr<const KeptDownPass> keepDownPass(const PictureCanvas& canvas, const View& view, int width, int height);
+// Whether the kept pass draws `view` at width x height (a view filtered from the halved canvas needs the canvas).
+bool keptPassServes(const KeptDownPass& kept, const View& view, int width, int height);
+// Renders a moving `view` through its kept pass down; false, drawing nothing, where the pass does not serve the view.
+bool renderView(const ViewRows& dst, const KeptDownPass& kept, const View& view);
+
 // The canvas halved on both axes as the view filter halves it, with the canvas's geometry. A view that reduces the
 // canvas enough to filter from it halved needs nothing else: its frames read it instead of halving the rows they need
 // again each time, and the canvas itself may go while only such views are left to draw.

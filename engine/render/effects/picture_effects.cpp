@@ -34,7 +34,7 @@ public:
     }
     void prepareAhead() const override
     {
-        if (keptPass(m_spec.frameWidth, m_spec.frameHeight))
+        if (keptPass(m_spec.frameWidth, m_spec.frameHeight) || keptDownPass(m_spec.frameWidth, m_spec.frameHeight))
             return;
         (void)canvas();
         if (!m_motion.still() && viewHalves(m_geometry, viewAt(0.0, m_spec.frameWidth, m_spec.frameHeight),
@@ -46,6 +46,7 @@ public:
         {
             std::lock_guard keptLock(m_keptMutex);
             m_kept.reset();
+            m_keptDown.reset();
         }
         std::lock_guard lock(m_mutex);
         m_canvas.reset();
@@ -55,7 +56,7 @@ public:
     {
         {
             std::lock_guard keptLock(m_keptMutex);
-            if (m_kept)
+            if (m_kept || m_keptDown)
                 return true;
         }
         std::lock_guard lock(m_mutex);
@@ -93,6 +94,8 @@ private:
             return;
         }
         if (const auto kept = keptPass(dst.width, dst.height); kept && renderView(dst, *kept, view))
+            return;
+        if (const auto kept = keptDownPass(dst.width, dst.height); kept && renderView(dst, *kept, view))
             return;
         if (!m_motion.still() && viewHalves(m_geometry, view, dst.width, dst.height)) {
             const auto halved = halvedCanvas();
@@ -165,6 +168,29 @@ private:
         return m_kept;
     }
 
+    // A view that moves only left or right keeps the filter's pass down for all its frames, and draws each frame of
+    // that size through it (filtered down first: the same filter, rounded in the other order). An export then lets the
+    // canvas go, as for the pass across.
+    std::shared_ptr<const KeptDownPass> keptDownPass(int width, int height) const
+    {
+        const bool fixedDown = m_motion.y0 == m_motion.y1 && m_motion.z0 == m_motion.z1;
+        if (m_motion.still() || !fixedDown || width <= 0 || height <= 0)
+            return nullptr;
+        std::lock_guard keptLock(m_keptMutex);
+        if (!m_keptDown || m_keptDown->width != width || m_keptDown->height != height) {
+            const View first = kenBurnsView(m_motion.x0, m_motion.y0, m_motion.z0, width, height);
+            // Its views keep one scale: where they filter from the halved canvas, the pass would serve none of them.
+            if (viewHalves(m_geometry, first, width, height))
+                return nullptr;
+            m_keptDown = keepDownPass(*canvas(), first, width, height);
+            if (!m_spec.keepDecoded && keptPassServes(*m_keptDown, first, width, height)) {
+                std::lock_guard lock(m_mutex);
+                m_canvas.reset();
+            }
+        }
+        return m_keptDown;
+    }
+
     const CanvasSpec m_spec;
     const Motion m_motion;
     const CanvasGeometry m_geometry{canvasGeometry(m_spec)};
@@ -174,6 +200,7 @@ private:
     mutable std::shared_ptr<const HalvedCanvas> m_halved;
     mutable std::mutex m_keptMutex;
     mutable std::shared_ptr<const KeptViewPass> m_kept;
+    mutable std::shared_ptr<const KeptDownPass> m_keptDown;
 };
 
 // Picture pixels per output pixel when the picture is fitted into the frame: more canvas than that adds no detail.

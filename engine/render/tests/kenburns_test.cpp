@@ -301,9 +301,10 @@ TEST(KenBurns, ZoomChangesDetailSteadily)
 }
 
 // A view that moves only up or down keeps the filter's pass across for all its frames, and draws every frame byte
-// for byte as the direct filter does; one that moves sideways or zooms takes the direct filter. The picture is grain,
-// where any misplaced tap shows.
-TEST(KenBurns, AViewMovingUpOrDownDrawsAsTheDirectFilter)
+// for byte as the direct filter does; one that moves only sideways keeps the pass down, and draws every frame within
+// one of it (filtered down first, the rounding taken in the other order). The picture is grain, where any misplaced
+// tap shows.
+TEST(KenBurns, AViewMovingUpOrDownOrSidewaysDrawsAsTheDirectFilter)
 {
     const int W = 160;
     const int H = 90;
@@ -316,10 +317,15 @@ TEST(KenBurns, AViewMovingUpOrDownDrawsAsTheDirectFilter)
     shot.file = folder() + "/grain.png";
     savePng(picture, shot.file);
     shot.moving = true;
-    const Motion cases[] = {{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, // up
-                            {{0.3, -0.3, 0}, {0.3, 0.3, 0}},    // down at full width, past the edges
-                            {{-0.2, 0, 0.15}, {0.2, 0, 0.15}}}; // sideways
-    for (const auto& c : cases) {
+    const struct
+    {
+        Motion motion;
+        int most;                                        // the largest difference from the direct filter
+    } cases[] = {{{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, 0}, // up
+                 {{{0.3, -0.3, 0}, {0.3, 0.3, 0}}, 0},   // down at full width, past the edges
+                 {{{-0.2, 0, 0.15}, {0.2, 0, 0.15}}, 1}, // sideways
+                 {{{-0.3, 0.1, 0}, {0.3, 0.1, 0}}, 1}};  // sideways at full width, past the edges
+    for (const auto& [c, most] : cases) {
         std::copy(c.start, c.start + 3, shot.start);
         std::copy(c.end, c.end + 3, shot.end);
         const auto frames = renderer(shot, W, H);
@@ -340,7 +346,7 @@ TEST(KenBurns, AViewMovingUpOrDownDrawsAsTheDirectFilter)
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W * 4; ++x)
                     worst = std::max(worst, std::abs(frame.row(y)[x] - direct.row(y)[x]));
-            EXPECT_EQ(worst, 0) << "frame " << n << " of the motion from x " << c.start[0];
+            EXPECT_LE(worst, most) << "frame " << n << " of the motion from " << c.start[0] << "," << c.start[1];
         }
     }
 }
@@ -406,8 +412,8 @@ TEST(KenBurns, AReducedDecodeDrawsAsTheWholePicture)
     {
         Motion motion;
         bool reduced;
-    } cases[] = {{{{0, 0, 0}, {0, 0, 0.2}}, true},           // zoom in
-                 {{{-0.2, 0, 0.15}, {0.2, 0, 0.15}}, true},  // sideways
+    } cases[] = {{{{0, 0, 0}, {0, 0, 0.2}}, true},            // zoom in
+                 {{{-0.2, 0, 0.15}, {0.2, 0, 0.15}}, true},   // sideways
                  {{{0, 0.1, 0.25}, {0, -0.1, 0.25}}, false}}; // up, zoomed in further
     RenderOptions options;
     options.keepDecodedPictures = false;

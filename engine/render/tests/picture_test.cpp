@@ -286,38 +286,43 @@ TEST(PictureCanvas, ALongExportTakesFreshPagesOnlyUntilItsSizesHaveComeBy)
 #endif
 }
 
-// A view that moves only up or down is drawn from its kept pass across. An export then holds that pass alone (one
-// large block): the canvas goes without a second decode, and the frames are those of a preview, which keeps both.
-TEST(PictureCanvas, AnExportedUpAndDownPanHoldsOnlyItsKeptPass)
+// A view that moves only up or down is drawn from its kept pass across, one that moves only left or right from its kept
+// pass down. An export then holds that pass alone (one large block): the canvas goes without a second decode, and the
+// frames are those of a preview, which keeps both.
+TEST(PictureCanvas, AnExportedPanHoldsOnlyItsKeptPass)
 {
     testgen::PictureSpec spec;
     spec.width = 1600;
     spec.height = 1200;
-    Shot shot;
-    shot.file = folder() + "/updown.png";
-    savePng(testgen::makePicture(spec), shot.file);
-    shot.moving = true;
-    shot.start[1] = -0.1;
-    shot.end[1] = 0.1;
-    shot.start[2] = shot.end[2] = 0.15;
-    shot.duration = 2;
-    RenderOptions exporting;
-    exporting.keepDecodedPictures = false;
-    const auto encode = makeRenderer(show(pictureTrack(shot)), 640, 360, 25, exporting);
-    const RenderCounters before = renderCounters();
-    const media::BigBlockCounts heldBefore = media::bigBlockCounts();
-    const int64_t frames[] = {0, 24, 49};
-    std::vector<media::CBgraFrame> exported;
-    for (const int64_t n : frames)
-        exported.push_back(encode->renderFrame(n));
-    EXPECT_EQ(renderCounters().picturesDecoded - before.picturesDecoded, 1);
-    EXPECT_EQ(media::bigBlockCounts().live - heldBefore.live, 1u);
-    const auto preview = makeRenderer(show(pictureTrack(shot)), 640, 360);
-    for (size_t i = 0; i < exported.size(); ++i)
-        EXPECT_TRUE(sameBytes(exported[i], preview->renderFrame(frames[i]))) << frames[i];
-    EXPECT_EQ(encode->residentTracks(), 1);
-    encode->releaseOutside(1000, 2000);
-    EXPECT_EQ(encode->residentTracks(), 0);
+    for (const int axis : {1, 0}) {
+        SCOPED_TRACE(axis ? "up and down" : "left and right");
+        Shot shot;
+        // A file of each case's own: a picture decoded for one case would serve the other from the cache.
+        shot.file = folder() + (axis ? "/updown.png" : "/leftright.png");
+        savePng(testgen::makePicture(spec), shot.file);
+        shot.moving = true;
+        shot.start[axis] = -0.1;
+        shot.end[axis] = 0.1;
+        shot.start[2] = shot.end[2] = 0.15;
+        shot.duration = 2;
+        RenderOptions exporting;
+        exporting.keepDecodedPictures = false;
+        const auto encode = makeRenderer(show(pictureTrack(shot)), 640, 360, 25, exporting);
+        const RenderCounters before = renderCounters();
+        const media::BigBlockCounts heldBefore = media::bigBlockCounts();
+        const int64_t frames[] = {0, 24, 49};
+        std::vector<media::CBgraFrame> exported;
+        for (const int64_t n : frames)
+            exported.push_back(encode->renderFrame(n));
+        EXPECT_EQ(renderCounters().picturesDecoded - before.picturesDecoded, 1);
+        EXPECT_EQ(media::bigBlockCounts().live - heldBefore.live, 1u);
+        const auto preview = makeRenderer(show(pictureTrack(shot)), 640, 360);
+        for (size_t i = 0; i < exported.size(); ++i)
+            EXPECT_TRUE(sameBytes(exported[i], preview->renderFrame(frames[i]))) << frames[i];
+        EXPECT_EQ(encode->residentTracks(), 1);
+        encode->releaseOutside(1000, 2000);
+        EXPECT_EQ(encode->residentTracks(), 0);
+    }
 }
 
 // A zoom halves the canvas at one end of its track only: views that reduce the canvas 2.4 times or more read it halved.
