@@ -75,6 +75,12 @@ void slideDurationSetChecked(const wxWindow& dialog, const char* name, bool valu
         radio->SetValue(value);
 }
 
+// A slider's units for a whole number of tenths of a second.
+int slideDurationSliderUnits(double seconds)
+{
+    return int(std::lround(seconds * kSlideDurationScale));
+}
+
 // Durations stay doubles; the slider takes the nearest tenth within its range.
 int slideDurationSliderPosition(const wxSlider& slider, double seconds)
 {
@@ -139,13 +145,18 @@ CAdjustSlideDurationDialog::CAdjustSlideDurationDialog(wxWindow* parent, const p
     }
     fillTransitions();
 
-    slideDurationSetLabel(*this, "StaticTransitionRangeMin", wxString::Format(wxS("%1.0f"), 0.0));
-    slideDurationSetLabel(*this, "StaticTransitionRangeMax", wxString::Format(wxS("%1.0f"), 5.0));
-    slideDurationSetLabel(*this, "StaticPictureRangeMin", wxString::Format(wxS("%1.0f"), 1.0));
-    slideDurationSetLabel(*this, "StaticPictureRangeMax", wxString::Format(wxS("%1.0f"), 10.0));
+    slideDurationSetLabel(*this, "StaticTransitionRangeMin",
+                          wxString::Format(wxS("%1.0f"), CSlideDuration::kMinTransitionSeconds));
+    slideDurationSetLabel(*this, "StaticTransitionRangeMax",
+                          wxString::Format(wxS("%1.0f"), CSlideDuration::kMaxTransitionSeconds));
+    slideDurationSetLabel(*this, "StaticPictureRangeMin",
+                          wxString::Format(wxS("%1.0f"), CSlideDuration::kMinPictureSeconds));
+    slideDurationSetLabel(*this, "StaticPictureRangeMax",
+                          wxString::Format(wxS("%1.0f"), CSlideDuration::kMaxPictureSeconds));
     if (auto* slider = slideDurationControl<wxSlider>(*this, "TransitionLengthSlider")) {
         slider->SetTickFreq(10);
-        slider->SetRange(0, 50);
+        slider->SetRange(slideDurationSliderUnits(CSlideDuration::kMinTransitionSeconds),
+                         slideDurationSliderUnits(CSlideDuration::kMaxTransitionSeconds));
     }
 
     slideDurationSetLabel(*this, "FirstTextLabel",
@@ -271,7 +282,8 @@ bool CAdjustSlideDurationDialog::loadFromController(const peru::P<CSlideDuration
 
     if (auto* slider = slideDurationControl<wxSlider>(*this, "PictureLengthSlider")) {
         slider->SetTickFreq(10);
-        slider->SetRange(10, 100);
+        slider->SetRange(slideDurationSliderUnits(CSlideDuration::kMinPictureSeconds),
+                         slideDurationSliderUnits(CSlideDuration::kMaxPictureSeconds));
         slider->SetValue(slideDurationSliderPosition(*slider, m_pictureDuration));
         m_pictureDuration = slider->GetValue() / kSlideDurationScale;
     }

@@ -42,8 +42,8 @@ std::int32_t hundredths(double seconds)
     const double scaled = std::round(seconds * 100);
     if (std::isnan(scaled))
         return 0;
-    return static_cast<std::int32_t>(std::clamp<double>(scaled, std::numeric_limits<std::int32_t>::min(),
-                                                        std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::clamp<double>(scaled, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 // A store with at least one value or sub-store; null when the key is missing or empty.
@@ -119,19 +119,19 @@ public:
         out = value;
         return true;
     }
-    // Seconds stored as whole units of 1 / scale seconds, taken by the rule of every item's duration: a value below
-    // 0 keeps the default, one beyond a day is a day.
+    // Seconds stored as whole units of 1 / scale seconds, from 0 to the longest an item lasts.
     void seconds(const char* name, double scale, double& member)
     {
         std::int32_t value = 0;
         if (!dword(name, value))
             return;
         const double stored = value / scale;
-        const double taken = peru::number_rule::duration(stored, member);
-        if (taken != stored)
-            say(name, wxString::Format("is %g seconds, outside 0 to %g: %g seconds are taken", stored,
-                                       peru::number_rule::kMaxItemSeconds, taken));
-        member = taken;
+        if (!(stored >= 0 && stored <= peru::number_rule::kMaxItemSeconds)) {
+            say(name, wxString::Format("is %g seconds, outside 0 to %g: it keeps its default", stored,
+                                       peru::number_rule::kMaxItemSeconds));
+            return;
+        }
+        member = stored;
     }
     bool text(const wxString& name, wxString& out, std::size_t maxLength)
     {
@@ -156,8 +156,6 @@ public:
         out = text;
         return true;
     }
-    // A value the setting takes otherwise than it is stored.
-    void said(const wxString& name, const wxString& why) { say(name, why); }
 
 private:
     void say(const wxString& name, const wxString& why)
@@ -206,17 +204,11 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
         s.lastSashPosition = number;
     if (reader.dword("med.hardwaresupport", number))
         s.hardwareSupport = number != 0;
-    if (reader.dword("med.aspectratio", number)) {
-        if (number != 1 && number != 2)
-            reader.said("med.aspectratio", wxString::Format("is %d, neither 1 (16:9) nor 2 (4:3): 2 is taken", number));
-        m_aspectRatio = number == 1 ? 1 : 2;
-    }
-    if (reader.dword("med.lastqualitysliderposition", number)) {
-        s.lastQualitySliderPosition = std::clamp(number, 0, 100);
-        if (s.lastQualitySliderPosition != number)
-            reader.said("med.lastqualitysliderposition",
-                        wxString::Format("is %d, outside 0 to 100: %d is taken", number, s.lastQualitySliderPosition));
-    }
+    // 1 is 16:9, 2 is 4:3.
+    if (reader.ranged("med.aspectratio", 1, 2, number))
+        m_aspectRatio = number;
+    if (reader.ranged("med.lastqualitysliderposition", 0, 100, number))
+        s.lastQualitySliderPosition = number;
 
     // Folders fall back to the home folder when absent or not a valid name.
     const auto folder = [&](const char* name, wxFileName& member, const wxFileName& fallback, bool mustBeValid) {
@@ -261,13 +253,9 @@ void CMovieEditorApp::loadSettings(const wxString& keyPath)
         s.lastSelectedProfile = text;
     if (reader.text("med.lastselectedformat", text, kMaxNameLength))
         s.lastSelectedFormat = text;
-    if (reader.dword("med.autosaveinterval", number)) {
-        s.autosaveInterval = peru::number_rule::autosaveMinutes(number);
-        if (s.autosaveInterval != number)
-            reader.said("med.autosaveinterval",
-                        wxString::Format("is %d, outside 0 to %d minutes: %d is taken", number,
-                                         peru::number_rule::kMaxAutosaveMinutes, s.autosaveInterval));
-    }
+    // 0 is no autosave.
+    if (reader.ranged("med.autosaveinterval", 0, peru::number_rule::kMaxAutosaveMinutes, number))
+        s.autosaveInterval = number;
     if (reader.ranged("med.lastaverageuploadspeed", 0, std::numeric_limits<std::int32_t>::max(), number))
         s.lastAverageUploadSpeed = number / 100.0;
 

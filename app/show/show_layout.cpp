@@ -51,6 +51,16 @@ peru::P<CKenBurnsParams> showDefaultKenBurns(const CShowItem& picture, std::int3
     return params;
 }
 
+// A transition's length as the layout gives it: as asked within the settings' range, and one asked longer (a day's,
+// from a damaged file) no longer than the longer of the range's end and `joined`, the shorter item it joins: a day's
+// transition between pictures of seconds made a show of days. None for no length, or one that is no number.
+double showHeldTransition(double wanted, double joined)
+{
+    if (!(wanted > 0))
+        return 0;
+    return std::min(wanted, std::max(CSlideDuration::kMaxTransitionSeconds, joined));
+}
+
 } // namespace
 
 void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideDuration& settings, double musicLength,
@@ -155,8 +165,7 @@ namespace {
 std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& source,
                        const std::vector<peru::P<CPluginItem>>& random, const peru::P<CPluginItem>& transition,
                        double pictureDuration, double transitionDuration, bool& laidOut,
-                       std::vector<std::ptrdiff_t>* origin, const CShow::Replacing& replacing,
-                       CShowLayoutRoom& room)
+                       std::vector<std::ptrdiff_t>* origin, const CShow::Replacing& replacing, CShowLayoutRoom& room)
 {
     const auto pickRandom = [&]() { return random[(showDraw(source.generator) >> 1) % random.size()]; };
     const std::size_t count = items.size();
@@ -286,11 +295,9 @@ std::size_t showLayOut(std::vector<CShowItem>& items, const CShowLayoutSource& s
                 const std::size_t j = transitions[i];
                 const CShowItem& u = at(j);
                 set(j, &CShowItem::start, t);
-                // A transition lasts no longer than either item it joins, as when the show is fitted to its music: a
-                // day's transition between pictures of seconds made a show of days.
                 const double wanted = u.autoResizable ? transitionDuration : u.length;
-                const double most = std::min(items[k].length, lengthOf(items[sequence[i + 1]]));
-                const double end = t + (wanted > 0 ? std::min(wanted, std::max(most, 0.0)) : 0.0);
+                const double end =
+                    t + showHeldTransition(wanted, std::min(items[k].length, lengthOf(items[sequence[i + 1]])));
                 set(j, &CShowItem::length, end - u.start);
                 t += u.length;
                 if (transition && !u.manual)
@@ -458,8 +465,8 @@ void writeShowItems(const std::vector<CShowItem>& main, const std::vector<CShowI
             const wxColour background = settings.getPictureBackground(item.averageColour.get());
             // The transitions beside it, held as the layout holds them: the length assumed where there is none
             // would otherwise stretch a lone picture over a day.
-            const double before = std::clamp(previous, 0.0, std::max(length, 0.0));
-            const double after = std::clamp(next, 0.0, std::max(length, 0.0));
+            const double before = showHeldTransition(previous, length);
+            const double after = showHeldTransition(next, length);
             double renderStart = start - before;
             double renderLength = length + before + after;
             if (first) {

@@ -30,7 +30,9 @@ void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideD
                               double& pictureDuration, double& transitionDuration);
 
 // Pictures, clips and time-stamped credits one after the other with a transition between each two, opening credits
-// first and closing credits last; no transition lasts longer than either item it joins. The settings' fixed
+// first and closing credits last; a transition lasts as long as asked within the settings' range
+// (CSlideDuration::kMaxTransitionSeconds), and one asked longer no longer than that or the shorter item it joins,
+// whichever is longer. The settings' fixed
 // transition goes to every transition not set by hand; without one, transitions not among the random ones get one
 // of them.
 void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration);
@@ -57,7 +59,7 @@ void fitShowOverlayCredits(CShow& show);
 void trimShowTitles(CShow& show, double time);
 
 // Every item of the main track and the titles in time order. Each picture is extended over the transitions beside
-// it, by no more than its own length each side, so that the renderer can overlap pictures; a picture without a
+// it, held as the layout holds them, so that the renderer can overlap pictures; a picture without a
 // motion of its own gets the show's default one. transitionDuration is the length assumed where no transition stands;
 // aspectRatio the output's width over height.
 void writeShowTracks(const CShow& show, double transitionDuration, double aspectRatio, ITracklistWriter& writer);

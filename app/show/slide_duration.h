@@ -27,6 +27,13 @@ struct CSlideDurationDefaults
 class CSlideDuration : public peru::CObject
 {
 public:
+    // The picture and transition durations the Durations dialog offers, in seconds. A layout gives a transition
+    // within them the length asked for; only a longer one is held to the items it joins.
+    static constexpr double kMinPictureSeconds = 1;
+    static constexpr double kMaxPictureSeconds = 10;
+    static constexpr double kMinTransitionSeconds = 0;
+    static constexpr double kMaxTransitionSeconds = 5;
+
     explicit CSlideDuration(const CSlideDurationDefaults& defaults);
     ~CSlideDuration() override;
 

@@ -2,13 +2,21 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <X11/Xlib.h>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
@@ -23,8 +31,10 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
+#include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/clipboard_owner.h"
+#include "tests/support/x_keyboard.h"
 
 namespace windowbench {
 
@@ -285,6 +295,170 @@ void idleTextEditor(CProgramDriver& driver)
     }
 }
 
+// The text editor on the screen with the keyboard, once the Text button's click has opened it; null while not.
+graphics::components::CEditTextDialog* shownTextEditor()
+{
+    graphics::components::CEditTextDialog* editor = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<graphics::components::CEditTextDialog*>(window); found && found->IsShown())
+            editor = found;
+    return editor && onScreen(*editor) && editor->IsActive() ? editor : nullptr;
+}
+
+// Kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:").
+double statusKilobytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + field.size());
+    return 0;
+}
+
+// Asks the window every 20 ms from a thread of its own and keeps the longest it took to answer.
+class CWindowPinger
+{
+public:
+    explicit CWindowPinger(wxEvtHandler& window)
+        : m_thread([this, &window] {
+              while (!m_stop) {
+                  const Clock::time_point asked = Clock::now();
+                  window.CallAfter([this, asked] { m_longest = std::max(m_longest, millisSince(asked)); });
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {}
+    ~CWindowPinger() { stop(); }
+    // On the window's thread, once its last ask has been answered.
+    double stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_longest;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    double m_longest = 0;
+    std::thread m_thread;
+};
+
+// Answers the boxes the paste shows, and counts them.
+class CPasteBoxes : public wxModalDialogHook
+{
+public:
+    CPasteBoxes() { Register(); }
+    ~CPasteBoxes() override { Unregister(); }
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (!wxDynamicCast(dialog, wxMessageDialog))
+            return wxID_NONE;
+        ++shown;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Ctrl+V pressed in the text editor (opened by a real click on the clip editor's Text button) while another program
+// holds 1 MB or 200 MB of text, 200 MB of the toolkit's rich text, or holds the clipboard and never answers: the
+// longest the window took to answer from the key until the paste is done (or, with the silent owner, over the next
+// two seconds), how long the paste took, the peak memory it added, and how long Escape then takes to close the editor.
+void pasteIntoTextEditor(CProgramDriver& driver)
+{
+    med::CSlideshowMovieEditorFrame& frame = driver.frame();
+    if (!driver.addPhotos(1) || !selectFirstPicture(driver))
+        return;
+    wxWindow* button = frame.FindWindow(med::CSlideshowMovieEditorFrame::kNewTextId);
+    Display* display = XOpenDisplay(nullptr);
+    const std::filesystem::path helper =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "lumetta_clipboard_owner";
+    testsupport::CClipboardOwner owner(helper.string());
+    if (!button || !display || !owner.isReady()) {
+        driver.fail("no Text button, display or clipboard owner");
+        return;
+    }
+    const std::size_t megabyte = std::size_t(1) << 20;
+    const struct
+    {
+        const char* name;
+        std::function<bool()> offer;
+        bool silent;
+    } cases[] = {
+        {"paste 1 MB text", [&] { return owner.offerHuge("UTF8_STRING", megabyte); }, false},
+        {"paste 200 MB text", [&] { return owner.offerHuge("UTF8_STRING", 200 * megabyte); }, false},
+        {"paste 200 MB rich text", [&] { return owner.offerHuge("wxRichText", 200 * megabyte); }, false},
+        {"paste, silent owner", [&] { return owner.offerText("copied before"); }, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        if (!c.offer()) {
+            driver.fail("the clipboard's owner did not answer");
+            return;
+        }
+        const wxRect rect = button->GetScreenRect();
+        driver.movePointerTo(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
+        bool done = false;
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            graphics::components::CEditTextDialog* editor = shownTextEditor();
+            if (!editor)
+                return;
+            look.Stop();
+            graphics::components::CRichTextCtrl* text = editor->GetTextCtrl();
+            if (!driver.waitFor([&] { return editor->GetToolBar()->GetToolEnabled(wxID_PASTE); }, 10)) {
+                driver.fail("Paste is not offered");
+                editor->EndModal(wxID_CANCEL);
+                done = true;
+                return;
+            }
+            if (c.silent && !owner.takeSilently())
+                driver.fail("the clipboard's owner did not take it again");
+            CPasteBoxes boxes;
+            const auto steps = [&] { return text->GetCommandProcessor()->GetCommands().GetCount(); };
+            const std::size_t stepsBefore = steps();
+            const double memoryBefore = statusKilobytes("VmRSS:");
+            std::ofstream("/proc/self/clear_refs") << "5";
+            CWindowPinger pinger(*editor);
+            const Clock::time_point pressed = Clock::now();
+            testsupport::pressWithControl(display, 'v');
+            if (c.silent) {
+                driver.waitFor([] { return false; }, 2);
+                driver.figure(name + ": longest window wait", pinger.stop());
+                const Clock::time_point escape = Clock::now();
+                testsupport::typeOnKeyboard(display, "\x1b");
+                if (driver.waitFor([&] { return !editor->IsShown(); }, 30))
+                    driver.figure(name + ": Escape to closed", millisSince(escape));
+                else
+                    driver.fail("Escape did not close the text editor");
+            } else {
+                if (driver.waitFor([&] { return !text->IsPasting() && (steps() != stepsBefore || boxes.shown > 0); },
+                                   120))
+                    driver.figure(name + ": until pasted", millisSince(pressed));
+                else
+                    driver.fail("the paste did not end");
+                driver.figure(name + ": longest window wait", pinger.stop());
+            }
+            driver.figure(name + ": peak memory added (KB)", std::max(0.0, statusKilobytes("VmHWM:") - memoryBefore));
+            if (editor->IsShown())
+                editor->EndModal(wxID_CANCEL);
+            done = true;
+        });
+        look.Start(50);
+        wxUIActionSimulator().MouseClick();
+        const bool came = driver.waitFor([&] { return done; }, 300);
+        look.Stop();
+        if (!came) {
+            driver.fail("the text editor did not come");
+            break;
+        }
+    }
+    XCloseDisplay(display);
+}
+
 } // namespace
 
 std::vector<Scenario> scenarios()
@@ -333,6 +507,23 @@ std::vector<Scenario> scenarios()
           {"CPU in 10 s: idle text editor", 0},
           {"CPU in 10 s: text editor, text owned", 0}},
          idleTextEditor},
+        {"textpaste",
+         "add a photo, open the text editor with its Text button and press Ctrl+V while another program holds 1 MB "
+         "or 200 MB of text, 200 MB of rich text, or holds the clipboard and never answers (then Escape)",
+         1,
+         {{"paste 1 MB text: until pasted", 0},
+          {"paste 1 MB text: longest window wait", 0},
+          {"paste 1 MB text: peak memory added (KB)", 0},
+          {"paste 200 MB text: until pasted", 0},
+          {"paste 200 MB text: longest window wait", 0},
+          {"paste 200 MB text: peak memory added (KB)", 0},
+          {"paste 200 MB rich text: until pasted", 0},
+          {"paste 200 MB rich text: longest window wait", 0},
+          {"paste 200 MB rich text: peak memory added (KB)", 0},
+          {"paste, silent owner: longest window wait", 0},
+          {"paste, silent owner: Escape to closed", 0},
+          {"paste, silent owner: peak memory added (KB)", 0}},
+         pasteIntoTextEditor},
     };
 }
 

@@ -14,7 +14,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -412,8 +411,9 @@ IMediaInfo* readMediaInfo(const KestrelMediaInfoRequest* request)
         if (hasAudio) {
             std::optional<double> end;
             // A WAV of PCM samples says how long it is in its header and its size, even where its sizes were never
-            // written; nothing of it is read through.
-            if (!video && constantRate(audioStream) && std::strcmp(file->iformat->name, "wav") == 0)
+            // written or cannot tell it; nothing of it is read through. (One past 4 GiB is opened as its bare
+            // samples.)
+            if (!video && constantRate(audioStream))
                 if (const std::optional<media::WavLength> wav = media::readWavLength(path))
                     end = origin + wav->seconds;
             if (!end && (file->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE || constantRate(audioStream)))

@@ -4,17 +4,21 @@
 #include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
 #include "engine/media/picture_loader.h"
+#include "engine/media/wav_length.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 }
 
@@ -68,14 +72,58 @@ int openRegularFilesOnly(AVFormatContext* s, AVIOContext** pb, const char* url, 
     return result;
 }
 
+// FFmpeg's demuxer of bare samples stored as a WAV stores them; nullptr for any other kind.
+const char* rawSamplesFormat(const WavLayout& wav)
+{
+    switch (wav.formatCode) {
+    case 1:
+        return wav.sampleBytes == 1   ? "u8"
+               : wav.sampleBytes == 2 ? "s16le"
+               : wav.sampleBytes == 3 ? "s24le"
+               : wav.sampleBytes == 4 ? "s32le"
+                                      : nullptr;
+    case 3:
+        return wav.sampleBytes == 4 ? "f32le" : wav.sampleBytes == 8 ? "f64le" : nullptr;
+    case 6:
+        return wav.sampleBytes == 1 ? "alaw" : nullptr;
+    case 7:
+        return wav.sampleBytes == 1 ? "mulaw" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 int openFormatInput(AVFormatContext** format, const std::string& path, CInputWatch::Plan plan)
 {
+    // A WAV whose samples run past the size it declares (a plain RIFF beyond 4 GiB) is read as its bare samples from
+    // where they start to the file's end: the WAV demuxer would stop at the declared size, and first walk what lies
+    // past it, gigabytes of samples, for further chunks.
+    const AVInputFormat* given = nullptr;
+    AVDictionary* options = nullptr;
+    struct FreeOptions
+    {
+        AVDictionary*& options;
+        ~FreeOptions() { av_dict_free(&options); }
+    } freeOptions{options};
+    int64_t skip = 0;
+    if (const std::optional<WavLayout> wav = readWavLayout(path); wav && wav->beyondDeclaredSize)
+        if (const char* name = rawSamplesFormat(*wav); name && (given = av_find_input_format(name))) {
+            AVChannelLayout layout{};
+            av_channel_layout_default(&layout, wav->channels);
+            char described[128] = {};
+            av_channel_layout_describe(&layout, described, sizeof described);
+            av_channel_layout_uninit(&layout);
+            av_dict_set_int(&options, "sample_rate", wav->sampleRate, 0);
+            av_dict_set(&options, "ch_layout", described, 0);
+            skip = wav->dataOffset;
+        }
     *format = avformat_alloc_context();
     if (!*format)
         return AVERROR(ENOMEM);
     (*format)->io_open = &openRegularFilesOnly;
+    (*format)->skip_initial_bytes = skip;
     CInputWatch* watch = nullptr;
     try {
         watch = &CInputWatch::install(*format);
@@ -87,7 +135,7 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
         return AVERROR(ENOMEM);
     }
     // Frees the context when it fails, and with it the watch's place.
-    const int result = avformat_open_input(format, path.c_str(), nullptr, nullptr);
+    const int result = avformat_open_input(format, path.c_str(), given, given ? &options : nullptr);
     if (result < 0)
         delete watch;
     return result;

@@ -77,10 +77,14 @@ bool isPcmCode(uint16_t code)
 
 struct Format
 {
+    int code = 0;
     int channels = 0;
     int64_t sampleRate = 0;
     int blockAlign = 0;
 };
+
+// The most a plain RIFF's 32-bit size can tell: a larger file is no whole RIFF, whatever its sizes say.
+constexpr int64_t kMaxRiffFileBytes = int64_t(0xFFFFFFFFu) + 8;
 
 std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
 {
@@ -95,7 +99,7 @@ std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
             return std::nullopt;
         code = le16(fmt + 24); // the sub-format's GUID begins with the format code
     }
-    const Format format{le16(fmt + 2), le32(fmt + 4), le16(fmt + 12)};
+    const Format format{code, le16(fmt + 2), le32(fmt + 4), le16(fmt + 12)};
     const int bits = le16(fmt + 14);
     if (!isPcmCode(code) || format.channels <= 0 || format.sampleRate <= 0 || format.sampleRate > kMaxSampleRate ||
         bits <= 0 || format.blockAlign != format.channels * ((bits + 7) / 8))
@@ -105,7 +109,7 @@ std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
 
 } // namespace
 
-std::optional<WavLength> readWavLength(const std::string& path)
+std::optional<WavLayout> readWavLayout(const std::string& path)
 {
     const CFile file(path);
     if (!file.open())
@@ -146,14 +150,36 @@ std::optional<WavLength> readWavLength(const std::string& path)
             // Sizes the recorder never wrote, or wrote for more than the file holds: the samples are what is there.
             if (bytes == 0 || bytes > rest)
                 bytes = rest;
-            const uint64_t frames = bytes / static_cast<uint64_t>(format->blockAlign);
-            return WavLength{static_cast<double>(frames) / static_cast<double>(format->sampleRate),
-                             static_cast<int>(format->sampleRate), format->channels};
+            // Past 4 GiB a plain RIFF's sizes are cut to 32 bits (held just below their end, or wrapped): the samples
+            // run to the file's end.
+            const bool beyond = !riff64 && fileSize > kMaxRiffFileBytes && bytes < rest;
+            if (beyond)
+                bytes = rest;
+            WavLayout layout;
+            layout.formatCode = format->code;
+            layout.sampleRate = static_cast<int>(format->sampleRate);
+            layout.channels = format->channels;
+            layout.blockAlign = format->blockAlign;
+            layout.sampleBytes = format->blockAlign / format->channels;
+            layout.dataOffset = body;
+            layout.dataBytes = bytes;
+            layout.beyondDeclaredSize = beyond;
+            return layout;
         }
         // Chunks are padded to an even size.
         at = body + static_cast<int64_t>(size) + (size & 1u);
     }
     return std::nullopt;
+}
+
+std::optional<WavLength> readWavLength(const std::string& path)
+{
+    const std::optional<WavLayout> layout = readWavLayout(path);
+    if (!layout)
+        return std::nullopt;
+    const uint64_t frames = layout->dataBytes / static_cast<uint64_t>(layout->blockAlign);
+    return WavLength{static_cast<double>(frames) / static_cast<double>(layout->sampleRate), layout->sampleRate,
+                     layout->channels};
 }
 
 } // namespace kestrel::media

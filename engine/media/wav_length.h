@@ -1,10 +1,12 @@
 // The play length of a PCM WAV file from its header and its size, without reading its samples.
 //
 // Long recordings are written as they are made: their RIFF and data sizes are 0xFFFFFFFF (or 0) until the recorder
-// closes the file, and a cut-short file keeps the sizes of the whole. The demuxer then measures nothing and the
-// length would have to be read through the file; here such a size stands for the rest of the file.
+// closes the file, and a cut-short file keeps the sizes of the whole; a plain RIFF grown past 4 GiB keeps sizes that
+// cannot tell its length. The demuxer then measures nothing, or stops short, and the length would have to be read
+// through the file; here such a size stands for the rest of the file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,8 +19,27 @@ struct WavLength
     int channels = 0;
 };
 
+// Where a PCM WAV's samples lie and how they are stored.
+struct WavLayout
+{
+    // 1 integer PCM, 3 IEEE float, 6 A-law, 7 mu-law.
+    int formatCode = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    // Bytes of one sample of all channels, and of one channel's.
+    int blockAlign = 0;
+    int sampleBytes = 0;
+    int64_t dataOffset = 0;
+    // The samples taken: what the sizes say, or the rest of the file where they cannot say it.
+    uint64_t dataBytes = 0;
+    // The samples run on past the size the data chunk declares, to the file's end: a plain RIFF larger than 4 GiB,
+    // whose 32-bit sizes cannot tell its length. A reader that trusts the declared size stops short of them.
+    bool beyondDeclaredSize = false;
+};
+
 // RIFF, RF64 or BW64 with integer PCM, float PCM, A-law or mu-law samples (plain or in an extensible format chunk);
 // nothing for any other file, or one whose header does not hold together.
+std::optional<WavLayout> readWavLayout(const std::string& path);
 std::optional<WavLength> readWavLength(const std::string& path);
 
 } // namespace kestrel::media

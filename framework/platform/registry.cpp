@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,7 +119,8 @@ bool fromHex(const std::string& text, std::string& out)
     if (text.size() % 2 != 0)
         return false;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])) || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
             return false;
         out += static_cast<char>(*toCheckedUInt32(text.substr(i, 2), 16));
     }
@@ -595,18 +598,57 @@ void makeFolders(const std::string& folder)
 std::mutex g_keptGuard;
 std::vector<std::string> g_kept;
 
-// How many copies of files that could not be read whole are kept beside a settings file at most.
-constexpr int kMaxKeptCopies = 99;
+// Copies kept beside a settings file at most: the first, nearest to what the user had, and the newest. A file that
+// something grows beyond the limit again and again would otherwise leave a copy of its size at every start.
+constexpr std::size_t kMaxKeptCopies = 3;
+// Numbers of more digits are no copies of ours.
+constexpr std::size_t kMaxCopyNumberDigits = 18;
 
-// Keeps the file as it is under the first free name "<file>.~N~" beside it, before a write replaces it: as a
-// second name of the same file, or, where the file system gives none, by moving the file there (`moved`: the
+// The numbers N of the copies "<file>.~N~" beside the file, in increasing order.
+std::vector<std::uint64_t> keptCopyNumbers(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? file : file.substr(slash + 1)) + ".~";
+    std::vector<std::uint64_t> numbers;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return numbers;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() < prefix.size() + 2 || name.substr(0, prefix.size()) != prefix || name.back() != '~')
+            continue;
+        const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+        if (digits.size() > kMaxCopyNumberDigits || digits.front() == '0' ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::uint64_t number = 0;
+        for (const char c : digits)
+            number = number * 10 + static_cast<std::uint64_t>(c - '0');
+        numbers.push_back(number);
+    }
+    ::closedir(listing);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+std::string keptCopyName(const std::string& file, std::uint64_t number)
+{
+    return file + ".~" + std::to_string(number) + "~";
+}
+
+// Keeps the file as it is under "<file>.~N~" beside it, N one more than the newest copy's, before a write replaces
+// it: as a second name of the same file, or, where the file system gives none, by moving the file there (`moved`: the
 // writer moves it back when its write fails). The name; empty, with errno set, when none could be taken, or with
 // errno 0 when there is no file to keep.
 std::string keepBeside(const std::string& file, bool& moved)
 {
     moved = false;
-    for (int number = 1; number <= kMaxKeptCopies; ++number) {
-        const std::string name = file + ".~" + std::to_string(number) + "~";
+    const std::vector<std::uint64_t> numbers = keptCopyNumbers(file);
+    std::uint64_t number = numbers.empty() ? 1 : numbers.back() + 1;
+    // Another name may come between the listing and the link; a few tries, then the write fails.
+    for (int tries = 0; tries < 100; ++tries, ++number) {
+        const std::string name = keptCopyName(file, number);
         if (::link(file.c_str(), name.c_str()) == 0)
             return name;
         if (errno == EEXIST)
@@ -625,6 +667,21 @@ std::string keepBeside(const std::string& file, bool& moved)
     }
     errno = EEXIST;
     return std::string();
+}
+
+// Removes the copies beside the file beyond kMaxKeptCopies, all but the first and the newest; the names removed.
+std::vector<std::string> pruneKeptCopies(const std::string& file)
+{
+    std::vector<std::string> removed;
+    const std::vector<std::uint64_t> numbers = keptCopyNumbers(file);
+    if (numbers.size() <= kMaxKeptCopies)
+        return removed;
+    for (std::size_t i = 1; i + kMaxKeptCopies - 1 < numbers.size(); ++i) {
+        const std::string name = keptCopyName(file, numbers[i]);
+        if (::unlink(name.c_str()) == 0)
+            removed.push_back(name);
+    }
+    return removed;
 }
 
 // The data cut to what the next read takes whole: no more than kMaxRegistryFileBytes of the file, no line beyond
@@ -742,10 +799,20 @@ void changeRegistry(std::uintptr_t root, const std::string& changedKey, const st
         throwErrno(error, String::null(), nullptr);
     }
     if (!kept.empty()) {
+        std::string said = "the settings file " + replacement.replacedPath() +
+                           (read->whole ? " grew beyond what is read of it" : " could not be read whole") +
+                           ": it is kept as " + kept + " and a new one is written";
+        const std::vector<std::string> removed = pruneKeptCopies(replacement.replacedPath());
+        if (!removed.empty()) {
+            said += "; no more than " + std::to_string(kMaxKeptCopies) + " copies are kept, so";
+            for (std::size_t i = 0; i < removed.size() && i < 3; ++i)
+                said += (i == 0 ? " " : ", ") + removed[i];
+            if (removed.size() > 3)
+                said += " and " + std::to_string(removed.size() - 3) + " more";
+            said += removed.size() == 1 ? " is removed" : " are removed";
+        }
         std::lock_guard<std::mutex> lock(g_keptGuard);
-        g_kept.push_back("the settings file " + replacement.replacedPath() +
-                         (read->whole ? " grew beyond what is read of it" : " could not be read whole") +
-                         ": it is kept as " + kept + " and a new one is written");
+        g_kept.push_back(std::move(said));
     }
 }
 
@@ -1174,7 +1241,8 @@ void CRegistryValueStore::deleteSubStore(const String& name)
     // With everything below it.
     changeRegistry(m_root, m_key, {}, [&](RegistryData& data) {
         const auto before = data.size();
-        std::erase_if(data, [&](const RegistryKey& key) { return sameName(key.path, path) || isBelow(key.path, path); });
+        std::erase_if(data,
+                      [&](const RegistryKey& key) { return sameName(key.path, path) || isBelow(key.path, path); });
         removed = data.size() != before;
     });
     if (!removed)

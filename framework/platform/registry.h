@@ -68,8 +68,9 @@ std::string formatRegistry(const RegistryData& data);
 // What the last read of the root's file left out (the file itself, or lines of it), read now when the file is not
 // read yet or has changed since; empty when everything was read.
 std::vector<std::string> registryRefusals(std::uintptr_t root);
-// A file that could not be read whole is kept beside itself ("registry.~1~", the next free number) before a write
-// replaces it; what was kept since the last call, one line each for the log.
+// A file that could not be read whole is kept beside itself ("registry.~N~", one more than the newest copy) before a
+// write replaces it, and no more than three copies stay: the first and the newest. What was kept since the last call,
+// one line each for the log.
 std::vector<std::string> takeRegistryKeptCopies();
 
 class CRegistryValueStore : public CObject, public virtual IValueStore
@@ -89,7 +90,8 @@ public:
     std::int64_t getInt64(const String& name, std::int64_t defaultValue, bool* found = nullptr) override;
     bool getBool(const String& name, bool defaultValue, bool* found = nullptr) override;
     double getDouble(const String& name, double defaultValue, bool* found = nullptr) override;
-    P<IMemoryBlock> getMemoryBlock(const String& name, const P<IMemoryBlock>& defaultValue, bool* found = nullptr) override;
+    P<IMemoryBlock> getMemoryBlock(const String& name, const P<IMemoryBlock>& defaultValue,
+                                   bool* found = nullptr) override;
     P<IValueStore> openSubStore(const String& name, std::int32_t flags) override;
     bool hasValue(const String& name) override;
     bool hasSubStore(const String& name) override;

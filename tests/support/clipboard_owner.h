@@ -1,12 +1,16 @@
 #pragma once
 // Another program that owns the clipboard: the helper lumetta_clipboard_owner (tests/support/clipboard_owner),
-// started on the test's display. It answers every request itself, so this process may wait for its answers.
+// started on the test's display. It answers every request itself (unless told to be silent), so this process may
+// wait for its answers.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -62,6 +66,33 @@ public:
     bool isReady() const { return m_ready; }
     // Takes the clipboard with a text (one line); whether the server made it the owner.
     bool offerText(const std::string& text) { return ask("text " + text) == "owned"; }
+    // Takes the clipboard with data in formats of its own ("wxRichText", "image/png", ...), no tab nor line break in
+    // any of them.
+    bool offer(const std::vector<std::pair<std::string, std::string>>& formats)
+    {
+        std::string line = "offer ";
+        for (const auto& [format, data] : formats)
+            line += format + "\t" + data + "\t";
+        return ask(line) == "owned";
+    }
+    // Takes the clipboard with the bytes of a file in a format ("image/png").
+    bool offerFile(const std::string& format, const std::string& path)
+    {
+        return ask("offerfile " + format + " " + path) == "owned";
+    }
+    // Takes the clipboard with that many bytes of text, lines of words, in the format.
+    bool offerHuge(const std::string& format, std::size_t bytes)
+    {
+        return ask("huge " + format + " " + std::to_string(bytes)) == "owned";
+    }
+    // Takes the clipboard and answers nobody, as a program that hangs.
+    bool takeSilently() { return ask("silent") == "owned"; }
+    // Ends the helper at once, from any thread, as a user kills a program that hangs.
+    void kill()
+    {
+        if (m_pid != 0)
+            ::kill(m_pid, SIGKILL);
+    }
     // Leaves the clipboard without owner.
     bool release() { return ask("release") == "released"; }
     // The selection requests of other programs it has answered so far; -1 when it does not answer.
@@ -69,6 +100,13 @@ public:
     {
         const std::string line = ask("requests");
         return line.rfind("requests ", 0) == 0 ? std::stol(line.substr(9)) : -1;
+    }
+
+    // The bytes of data it has sent so far; -1 when it does not answer.
+    long long sentBytes()
+    {
+        const std::string line = ask("sent");
+        return line.rfind("sent ", 0) == 0 ? std::stoll(line.substr(5)) : -1;
     }
 
 private:

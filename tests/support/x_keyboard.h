@@ -37,6 +37,25 @@ inline bool typeOnKeyboard(Display* display, const std::string& text)
     return true;
 }
 
+// A letter pressed with Control held, as a user gives a command from the keyboard (Ctrl+V); false when the display
+// or XTest is missing.
+inline bool pressWithControl(Display* display, char letter)
+{
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
+    if (!fakeKey || !display)
+        return false;
+    const unsigned int control = XKeysymToKeycode(display, XK_Control_L);
+    const unsigned int key =
+        XKeysymToKeycode(display, static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter))));
+    fakeKey(display, control, True, 0);
+    fakeKey(display, key, True, 0);
+    fakeKey(display, key, False, 0);
+    fakeKey(display, control, False, 0);
+    XFlush(display);
+    return true;
+}
+
 // The left button pressed and released at a point of the screen; false when the display or XTest is missing.
 inline bool clickOnDisplay(Display* display, int x, int y)
 {

@@ -452,6 +452,7 @@ bool CSettingsReader::readMusic(const wxXmlNode* element)
     }
     for (const wxString& entry : missing)
         noteMissingFile(entry);
+    m_musicMissing = m_musicMissing || !missing.empty();
     if (!record.files.empty())
         m_records.emplace_back(std::move(record));
     return true;

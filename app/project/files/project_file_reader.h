@@ -207,6 +207,8 @@ public:
     wxString getTitleName() const { return m_titleName; }
     // The entries left out because their file is missing, then what the music replay reported.
     wxString getMessages() const { return m_messages; }
+    // Music entries left out because their file is missing.
+    bool isMusicMissing() const { return m_musicMissing; }
     std::int32_t getFileVersion() const { return m_fileVersion; }
     std::int32_t getAspectRatioKind() const { return m_aspectRatioKind; }
     std::int32_t getVideoNormKind() const { return m_videoNormKind; }
@@ -243,6 +245,7 @@ private:
     bool m_reportAtOnce;
     CKestrelStatusFrame* m_statusFrame = nullptr;
     bool m_cancelled = false;
+    bool m_musicMissing = false;
     wxString m_messages;
     std::int32_t m_fileVersion = 0;
     std::map<wxString, wxString> m_settings;

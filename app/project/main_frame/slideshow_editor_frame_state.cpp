@@ -54,7 +54,7 @@ public:
             return;
         const std::int32_t before = m_music->getCount();
         m_music->addFiles(m_parent, files, reportAtOnce, messages);
-        showMusicFrom(before);
+        showMusicFrom(before, files.size());
     }
     void addMeasuredMusicFiles(const wxArrayString& files, const std::vector<double>& lengths, bool reportAtOnce,
                                wxString& messages) override
@@ -68,20 +68,25 @@ public:
         }
         const std::int32_t before = m_music->getCount();
         m_music->addItems(m_parent, items, reportAtOnce, messages);
-        showMusicFrom(before);
+        showMusicFrom(before, items.size());
     }
 
+    // Music of the file that the music list could not take.
+    bool leftMusicOut() const { return m_musicLeftOut; }
+
 private:
-    void showMusicFrom(std::int32_t first)
+    void showMusicFrom(std::int32_t first, std::size_t offered)
     {
         for (std::int32_t i = first; i < m_music->getCount(); ++i)
             if (const peru::P<CMusicItem> item = m_music->getItem(i))
                 m_show.addMusic({item->getFile(), item->getDuration()});
+        m_musicLeftOut = m_musicLeftOut || std::size_t(m_music->getCount() - first) < offered;
     }
 
     wxWindow* m_parent;
     CShow& m_show;
     peru::P<CMusicManager> m_music;
+    bool m_musicLeftOut = false;
 };
 
 // The project the window shows, kept aside while a load hands the window the one it read: put back whole at once
@@ -287,6 +292,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     };
 
     wxString failure;
+    bool musicLeftOut = false;
     std::optional<CShownProject> shown;
     // Until the window is ready for the user: the progress with its Abort, the window disabled, the thumbnails
     // waiting.
@@ -322,6 +328,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         CSlideshowStateSink sink(this, *show, music);
         if (!reader->replay(sink, progress))
             throw CProjectLoadCancelled();
+        musicLeftOut = reader->isMusicMissing() || sink.leftMusicOut();
         // Only now does the window's project give way; kept aside, it comes back whole if the drawing is stopped.
         shown.emplace(*list, *m_slideSettings);
         bool taken = false;
@@ -395,8 +402,12 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         list->setEmptyText(wxString());
     updateItemCountStatus();
     clearModified();
+    // Music the file names but the load could not read is not the window's: its project is not the file's, and a save
+    // would write it without that music.
+    if (musicLeftOut)
+        markModified();
     updateTitle();
-    noteProjectLoadResult(true);
+    noteProjectLoadResult(true, musicLeftOut);
     work.reset();
     // Pictures left out because their file is missing, and music not reported at once.
     if (!reader->getMessages().empty())

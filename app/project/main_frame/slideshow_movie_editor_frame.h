@@ -381,8 +381,13 @@ protected:
     private:
         CSlideshowMovieEditorFrame& m_frame;
     };
-    // loadState tells whether the text was read completely.
-    void noteProjectLoadResult(bool succeeded) { m_projectLoadSucceeded = succeeded; }
+    // loadState tells whether the text was read completely, and whether it left out of the project what the file
+    // holds (music it could not read).
+    void noteProjectLoadResult(bool succeeded, bool leftOut = false)
+    {
+        m_projectLoadSucceeded = succeeded;
+        m_projectLoadLeftOut = leftOut;
+    }
     // The file loadProjectFile is reading, for loadState's error box; empty for other loads.
     const wxString& getLoadingProjectFile() const { return m_loadingProjectFile; }
     // Adding media files.
@@ -484,6 +489,7 @@ private:
     // Project files.
     bool m_projectFileBusy = false;
     bool m_projectLoadSucceeded = false;
+    bool m_projectLoadLeftOut = false;
     wxString m_loadingProjectFile;
     // Adding media files.
     bool m_fileAddRunning = false;

@@ -166,6 +166,8 @@ bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool sh
     }
     const bool succeeded = m_projectLoadSucceeded;
     m_fileState.loaded(file, succeeded, fromAutosave, m_trackList && m_trackList->hasItems());
+    if (succeeded && m_projectLoadLeftOut)
+        m_fileState.markModified();
     updateTitle();
     return succeeded;
 }

@@ -165,35 +165,46 @@ TEST(ShowLayoutRules, LaysTheMainTrackOut)
     }
 }
 
-// A transition lasts no longer than the shorter of the two items it joins, whatever length it was asked to take or
-// kept: a day's transition (the longest a project's setting reads as) between pictures of seconds made a show of
-// days. One of no length, or of a length that is no number, takes none.
-TEST(ShowLayoutRules, TransitionsLastNoLongerThanTheItemsTheyJoin)
+// A transition within the settings' range (up to 5 s) lasts as long as asked, also beside shorter pictures: three 1 s
+// pictures with 5 s transitions are a show of 13 s. One asked longer, or kept longer (a day's, the longest a
+// project's setting reads as, made a show of days), is held to the longer of 5 s and the shorter item it joins. One
+// of no length, or of a length that is no number, takes none.
+TEST(ShowLayoutRules, TransitionsWithinTheSettingsRangeKeepTheirLengthAndLongerOnesAreHeld)
 {
     const double day = 86400;
+    LayoutItems short3;
+    for (const LayoutItem item : {LayoutItem{'P', 0, 1}, LayoutItem{'P', 1, 2}, LayoutItem{'P', 2, 3}})
+        short3.add(item);
+    bool laidOut = false;
+    layoutShowItems(short3.items, CShowLayoutSource{}, {}, nullptr, 1, 5, laidOut);
+    EXPECT_EQ(short3.describe(), "P0-1 T1-6 P6-7 T7-12 P12-13");
+
     const struct
     {
+        double pictureDuration;
         double transitionDuration;
         const char* expected;
     } cases[] = {
-        {day, "P0-4 T4-8 P8-12 T12-13.5 P13.5-15 T15-16.5 P16.5-20.5"},
-        {1e300, "P0-4 T4-8 P8-12 T12-13.5 P13.5-15 T15-16.5 P16.5-20.5"},
-        {1, "P0-4 T4-8 P8-12 T12-13 P13-14.5 T14.5-15.5 P15.5-19.5"},
-        {0, "P0-4 T4-8 P8-12 T12-12 P12-13.5 T13.5-13.5 P13.5-17.5"},
-        {-3, "P0-4 T4-8 P8-12 T12-12 P12-13.5 T13.5-13.5 P13.5-17.5"},
-        {std::nan(""), "P0-4 T4-8 P8-12 T12-12 P12-13.5 T13.5-13.5 P13.5-17.5"},
+        {4, day, "P0-4 T4-9 P9-13 T13-18 P18-19.5 T19.5-24.5 P24.5-28.5"},
+        {4, 1e300, "P0-4 T4-9 P9-13 T13-18 P18-19.5 T19.5-24.5 P24.5-28.5"},
+        {4, 3, "P0-4 T4-9 P9-13 T13-16 P16-17.5 T17.5-20.5 P20.5-24.5"},
+        {4, 1, "P0-4 T4-9 P9-13 T13-14 P14-15.5 T15.5-16.5 P16.5-20.5"},
+        {4, 0, "P0-4 T4-9 P9-13 T13-13 P13-14.5 T14.5-14.5 P14.5-18.5"},
+        {4, -3, "P0-4 T4-9 P9-13 T13-13 P13-14.5 T14.5-14.5 P14.5-18.5"},
+        {4, std::nan(""), "P0-4 T4-9 P9-13 T13-13 P13-14.5 T14.5-14.5 P14.5-18.5"},
+        // Beside pictures of 8 s a day's transition lasts 8 s, and one of 7 s beside the 1.5 s picture 5 s.
+        {8, 7, "P0-8 T8-16 P16-24 T24-29 P29-30.5 T30.5-35.5 P35.5-43.5"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.transitionDuration);
-        // Pictures of 4 s but one kept at 1.5 s; the first transition kept at a day, the others resized by the
-        // layout.
+        SCOPED_TRACE(testing::Message() << c.pictureDuration << " " << c.transitionDuration);
+        // Pictures of the picture duration but one kept at 1.5 s; the first transition kept at a day, the others
+        // resized by the layout.
         LayoutItems show;
         for (const LayoutItem item :
              {LayoutItem{'P', 0, 1}, LayoutItem{'t', 1, 1 + day}, LayoutItem{'P', 2, 3}, LayoutItem{'T', 3, 4},
               LayoutItem{'p', 4, 5.5}, LayoutItem{'T', 6, 7}, LayoutItem{'P', 7, 8}})
             show.add(item);
-        bool laidOut = false;
-        layoutShowItems(show.items, CShowLayoutSource{}, {}, nullptr, 4, c.transitionDuration, laidOut);
+        layoutShowItems(show.items, CShowLayoutSource{}, {}, nullptr, c.pictureDuration, c.transitionDuration, laidOut);
         EXPECT_EQ(show.describe(), c.expected);
     }
 }
@@ -418,15 +429,29 @@ TEST(ShowLayoutRules, PicturesSpanTheTransitionsBesideThem)
     EXPECT_NE(made->getStartZ(), 0);
     EXPECT_FALSE(show.items[first].kenBurns);
     EXPECT_EQ(writer.effects[2].get(), static_cast<IExtraParams*>(own.get()));
+
+    // Transitions longer than the pictures they join, within the settings' range: each picture is shown through the
+    // whole of them.
+    LayoutItems short3;
+    for (const LayoutItem spec : {LayoutItem{'P', 0, 1}, LayoutItem{'P', 6, 7}, LayoutItem{'P', 12, 13}})
+        short3.add(spec);
+    for (const LayoutItem spec : {LayoutItem{'T', 1, 6}, LayoutItem{'T', 7, 12}})
+        short3.items[short3.add(spec)].transition = fade;
+    LayoutRecordingWriter shortWriter;
+    writeShowItems(short3.items, {}, *durations, 5, 16.0 / 9.0, shortWriter);
+    EXPECT_EQ(shortWriter.calls, (std::vector<std::string>{"picture 0 6", "transition 1 5 0 fade", "picture 1 11",
+                                                           "transition 7 5 0 fade", "picture 7 6"}));
 }
 
-// Where no transition stands beside a picture, it spans the length assumed for one, but no more than its own: a
-// lone picture of a show whose transitions are a day long made a production of a day.
-TEST(ShowLayoutRules, ALonePictureSpansNoMoreThanTwiceItsLength)
+// Where no transition stands beside a picture, it spans the length assumed for one, held as the layout holds a
+// transition: a lone picture of a show whose transitions are a day long made a production of a day.
+TEST(ShowLayoutRules, ALonePictureSpansTheAssumedTransitionHeldAsTheLayoutHoldsIt)
 {
     const P<CSlideDuration> durations = createSlideDurationOfApp();
-    for (const auto& [transitionDuration, expected] :
-         {std::pair<double, const char*>{2, "picture 0 6"}, {86400, "picture 0 8"}, {0, "picture 0 4"}}) {
+    for (const auto& [transitionDuration, expected] : {std::pair<double, const char*>{2, "picture 0 6"},
+                                                       {5, "picture 0 9"},
+                                                       {86400, "picture 0 9"},
+                                                       {0, "picture 0 4"}}) {
         SCOPED_TRACE(transitionDuration);
         LayoutItems show;
         show.add({'P', 0, 4});

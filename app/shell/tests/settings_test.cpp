@@ -109,7 +109,7 @@ protected:
 
 TEST_F(Settings, ConvertsWhatItReads)
 {
-    writeStore(m_user, {dword("med.aspectratio", 3), dword("med.lastqualitysliderposition", -5),
+    writeStore(m_user, {dword("med.aspectratio", 2), dword("med.lastqualitysliderposition", 35),
                         dword("med.singletransitionduration", 250), dword("med.lastwindowsize.x", 800),
                         dword("med.lastwindowposition.x", 10), dword("med.lastwindowposition.y", 20),
                         text("med.lastrandomplugins", "Fade;Wipe"), text("med.language", "fr-fr")});
@@ -117,14 +117,14 @@ TEST_F(Settings, ConvertsWhatItReads)
     med::CMovieEditorApp app;
     app.loadSettings(kKey);
     EXPECT_EQ(app.getAspectRatio(), 2);
-    EXPECT_EQ(app.getLastQualitySliderPosition(), 0);
+    EXPECT_EQ(app.getLastQualitySliderPosition(), 35);
     EXPECT_DOUBLE_EQ(app.getSingleTransitionDuration(), 2.5);
     EXPECT_EQ(app.getLastWindowSize(), std::make_pair(-1, -1)) << "a lone x is not used";
     EXPECT_EQ(app.getLastWindowPosition(), std::make_pair(10, 20));
     EXPECT_EQ(app.getLastRandomPlugins(), (wxArrayString{2, std::array<wxString, 2>{"Fade", "Wipe"}.data()}));
     EXPECT_EQ(app.getLanguage(), "fr-fr") << "the user's language before the machine's";
 
-    writeStore(m_user, {dword("med.lastqualitysliderposition", 250), dword("med.aspectratio", 1)});
+    writeStore(m_user, {dword("med.lastqualitysliderposition", 100), dword("med.aspectratio", 1)});
     app.loadSettings(kKey);
     EXPECT_EQ(app.getLastQualitySliderPosition(), 100);
     EXPECT_EQ(app.getAspectRatio(), 1);
@@ -139,9 +139,9 @@ TEST_F(Settings, DurationsOutOfTheirRangeKeepTheirDefaults)
         double picture, element, fade;
     };
     // The defaults are 30, 15 and 1 seconds; no item lasts longer than a day.
-    for (const Case& c : {Case{45, 45, 45, 45}, Case{0, 0, 0, 0}, Case{-5, 30, 15, 1},
-                          Case{std::numeric_limits<std::int32_t>::min(), 30, 15, 1},
-                          Case{std::numeric_limits<std::int32_t>::max(), 86400, 86400, 86400}}) {
+    for (const Case& c : {Case{45, 45, 45, 45}, Case{0, 0, 0, 0}, Case{86400, 86400, 86400, 86400}, Case{-5, 30, 15, 1},
+                          Case{std::numeric_limits<std::int32_t>::min(), 30, 15, 1}, Case{86401, 30, 15, 1},
+                          Case{std::numeric_limits<std::int32_t>::max(), 30, 15, 1}}) {
         SCOPED_TRACE(c.stored);
         writeStore(m_user, {dword("med.globalpictureduration", c.stored), dword("med.globalelementduration", c.stored),
                             dword("med.globalfadeinoutduration", c.stored)});
@@ -260,6 +260,15 @@ TEST_F(Settings, EveryValueItCannotTakeKeepsItsDefaultWithALogLine)
         {"med.lastwindowposition.y", "dword:80000000"},
         {"med.lastdriveindex", "dword:ffffffff"},
         {"med.lastaverageuploadspeed", "dword:ffffff9c"},
+        // A -1, or a value beyond the range, takes the default and not the nearest bound.
+        {"med.aspectratio", "dword:ffffffff"},
+        {"med.aspectratio", "dword:00000003"},
+        {"med.lastqualitysliderposition", "dword:ffffffff"},
+        {"med.lastqualitysliderposition", "dword:000000fa"},
+        {"med.autosaveinterval", "dword:ffffffff"},
+        {"med.autosaveinterval", "dword:7fffffff"},
+        {"med.globalelementduration", "dword:00030d40"},
+        {"med.singletransitionduration", "dword:ffffffff"},
         // Texts stored as numbers, or longer than the program writes them.
         {"med.lastrandomplugins", "dword:00000001"},
         {"med.lastrandomplugins", "sz:" + std::string(peru::win32::kMaxRegistryLineBytes, 'a')},
@@ -321,37 +330,6 @@ TEST_F(Settings, EveryValueItCannotTakeKeepsItsDefaultWithALogLine)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(c.name), std::string::npos) << errors[0];
         EXPECT_LT(errors[0].size(), 300u) << "the log names the value, it does not repeat it";
-    }
-}
-
-// Values the program takes otherwise than stored, by the rules of their settings, say so too.
-TEST_F(Settings, AValueTakenOtherwiseThanStoredIsLogged)
-{
-    struct Case
-    {
-        const char* name;
-        std::int32_t stored;
-        std::function<double(const med::CMovieEditorApp&)> taken;
-        double expected;
-    };
-    const Case cases[] = {
-        {"med.lastqualitysliderposition", 250, [](auto& a) { return a.getLastQualitySliderPosition(); }, 100},
-        {"med.aspectratio", 3, [](auto& a) { return a.getAspectRatio(); }, 2},
-        {"med.autosaveinterval", std::numeric_limits<std::int32_t>::max(),
-         [](auto& a) { return a.getAutosaveInterval(); }, 24 * 60},
-        {"med.globalelementduration", 200000, [](auto& a) { return a.getGlobalElementDuration(); }, 86400},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeStore(m_user, {dword(c.name, c.stored)});
-        med::CMovieEditorApp app;
-        const peru::P<SettingsLog> log = peru::adoptPtr(new SettingsLog);
-        app.setLogManager(peru::P<wxutil::ILogManager>(log.get()));
-        app.loadSettings(kKey);
-        EXPECT_DOUBLE_EQ(c.taken(app), c.expected);
-        ASSERT_EQ(log->errors.size(), 1u);
-        EXPECT_NE(log->errors[0].find(c.name), std::string::npos) << log->errors[0];
-        app.setLogManager(nullptr);
     }
 }
 

@@ -142,7 +142,9 @@ std::vector<std::ptrdiff_t> wholeTrackLayout(std::vector<CShowItem>& all, const 
             u.start = t;
             const double wanted = u.autoResizable ? transitionDuration : u.length;
             const double most = std::min(s.length, lengthOf(all[sequence[i + 1]]));
-            const double end = t + (wanted > 0 ? std::min(wanted, std::max(most, 0.0)) : 0.0);
+            // As asked within the settings' range; beyond it, no longer than the range's end or the items it joins.
+            const double end =
+                t + (wanted > 0 ? std::min(wanted, std::max(CSlideDuration::kMaxTransitionSeconds, most)) : 0.0);
             u.length = end - u.start;
             t += u.length;
             if (transition && !u.manual)

@@ -420,6 +420,13 @@ TEST(KestrelMediaInfo, APcmWavsLengthComesFromItsHeaderAndItsSizeWithoutReadingI
         {"ten hours, sizes never written",
          {.riffSize = kUnwritten, .dataSize = kUnwritten, .fileBytes = kTenHours},
          36000.0},
+        // A plain RIFF past 4 GiB cannot tell its size: one held just below the 32 bits' end, or wrapped round.
+        {"ten hours, the data size held below 4 GiB",
+         {.riffSize = kUnwritten, .dataSize = 0xFFFFFF9B, .fileBytes = kTenHours},
+         36000.0},
+        {"ten hours, the data size wrapped",
+         {.riffSize = uint32_t(kTenHours - 8), .dataSize = uint32_t(kTenHours - 44), .fileBytes = kTenHours},
+         36000.0},
     };
     for (const Case& c : cases) {
         const std::string path = scratch("recording.wav");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -238,6 +239,48 @@ TEST_F(MediaDecoder, Mp3WithoutHeaderDecodesAndFilesWithoutStreamsFail)
     EXPECT_NEAR(frames, 88200, 2400); // the encoder's delay and padding stay in a headerless file
     EXPECT_THROW(CVideoDecoder{mp3}, CMediaError);
     EXPECT_THROW(CAudioDecoder{path("missing.mp4")}, CMediaError);
+}
+
+// A recording grown past 4 GiB as a plain RIFF keeps sizes that cannot tell its length: its data chunk declares
+// somewhat less than 4 GiB, or its size wrapped round. Its sound is read to the file's end, at once (the samples past
+// the declared size are not walked for chunks), and a seek finds the sample of its time there. Ten hours of 16-bit
+// stereo, sparse: silence, but for a tenth of a second at nine hours, past 4 GiB.
+TEST_F(MediaDecoder, ARecordingPastFourGigabytesIsReadToItsEnd)
+{
+    constexpr uint64_t second = 44100 * 4;
+    constexpr uint64_t fileBytes = 44 + 36000 * second;
+    for (const uint32_t dataSize : {0xFFFFFF9Bu, uint32_t(fileBytes - 44)}) {
+        SCOPED_TRACE(dataSize);
+        const std::string wav = path("ten-hours.wav");
+        testgen::writeRecording(wav,
+                                {.riffSize = testgen::kUnwrittenSize, .dataSize = dataSize, .fileBytes = fileBytes});
+        {
+            // Left 0.5, right -0.25.
+            std::string marked;
+            for (uint64_t i = 0; i < second / 10 / 4; ++i)
+                marked += std::string("\x00\x40\x00\xE0", 4);
+            std::fstream file(wav, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(44 + 9 * 3600 * second));
+            file.write(marked.data(), std::streamsize(marked.size()));
+        }
+        CAudioDecoder audio(wav);
+        EXPECT_EQ(audio.sampleRate(), 44100);
+        EXPECT_EQ(audio.channels(), 2);
+        std::vector<float> block(2 * 100);
+        audio.seek(9 * 3600 + 0.05);
+        ASSERT_EQ(audio.read(block.data(), 100), 100);
+        EXPECT_FLOAT_EQ(block[0], 0.5f);
+        EXPECT_FLOAT_EQ(block[199], -0.25f);
+        audio.seek(9 * 3600 - 0.01);
+        ASSERT_EQ(audio.read(block.data(), 100), 100);
+        EXPECT_FLOAT_EQ(block[0], 0.0f) << "silence before the mark";
+        // The last half second, and then the end.
+        audio.seek(36000 - 0.5);
+        std::vector<float> rest(2 * 44100);
+        EXPECT_EQ(audio.read(rest.data(), 44100), 22050);
+        EXPECT_EQ(audio.read(rest.data(), 10), 0);
+        std::filesystem::remove(wav);
+    }
 }
 
 // A PNG of 16000 x 16000 pixels (just within the decoding library's own limit): refused by the probe and the

@@ -418,14 +418,92 @@ TEST_F(RegistryFileTest, AFileNotReadWholeIsKeptBesideBeforeAWriteReplacesIt)
     EXPECT_FALSE(testsupport::pathExists(path + ".~3~"));
     EXPECT_TRUE(peru::win32::takeRegistryKeptCopies().empty());
 
-    // With every name taken the file is not replaced: the write fails.
-    write(damaged);
-    for (int number = 3; number <= 99; ++number)
-        testsupport::writeFileText(path + ".~" + std::to_string(number) + "~", "taken");
-    EXPECT_THROW(store->setInt("w", 4), peru::CError);
-    EXPECT_EQ(testsupport::readFileText(path), damaged);
+    std::remove((path + ".~1~").c_str());
+    std::remove((path + ".~2~").c_str());
+}
+
+// A file something grows beyond what is read at every start leaves no more than three copies beside it: the first,
+// nearest to what the user had, and the two newest; the log names those that went. Copies left from before (up to
+// the 99 names once tried) are cut down the same way, and the write goes on.
+TEST_F(RegistryFileTest, NoMoreThanTheFirstAndTheTwoNewestCopiesAreKept)
+{
+    const auto copies = [&] {
+        std::vector<std::string> names;
+        const std::string folder = path.substr(0, path.rfind('/'));
+        const std::string prefix = path.substr(path.rfind('/') + 1) + ".~";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0)
+                names.push_back(name.substr(prefix.size()));
+        }
+        std::sort(names.begin(), names.end(),
+                  [](const std::string& a, const std::string& b) { return std::stoull(a) < std::stoull(b); });
+        return names;
+    };
+    const auto damaged = [](int start) {
+        return "[K]\nv=dword:1\nodd=dword:xyz\nstart=sz:" + std::to_string(start) + "\n";
+    };
+    peru::win32::takeRegistryKeptCopies();
+    const P<peru::win32::CRegistryValueStore> store =
+        newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreRead | peru::kValueStoreWrite);
+    for (int start = 1; start <= 6; ++start) {
+        SCOPED_TRACE(start);
+        write(damaged(start));
+        store->setInt("w", start);
+        const std::vector<std::string> kept = peru::win32::takeRegistryKeptCopies();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept[0].find(path + ".~" + std::to_string(start) + "~"), std::string::npos) << kept[0];
+        if (start > 3) {
+            EXPECT_NE(kept[0].find(path + ".~" + std::to_string(start - 2) + "~ is removed"), std::string::npos)
+                << kept[0];
+        }
+        std::vector<std::string> expected{"1~"};
+        for (int number = std::max(2, start - 1); number <= start; ++number)
+            expected.push_back(std::to_string(number) + "~");
+        EXPECT_EQ(copies(), expected);
+        EXPECT_EQ(testsupport::readFileText(path + ".~1~"), damaged(1));
+        EXPECT_EQ(testsupport::readFileText(path + ".~" + std::to_string(start) + "~"), damaged(start));
+    }
+
+    // 99 copies from before: the new one is the hundredth, and all but the first and the newest go.
     for (int number = 1; number <= 99; ++number)
-        std::remove((path + ".~" + std::to_string(number) + "~").c_str());
+        testsupport::writeFileText(path + ".~" + std::to_string(number) + "~", "taken " + std::to_string(number));
+    write(damaged(7));
+    store->setInt("w", 7);
+    EXPECT_EQ(copies(), (std::vector<std::string>{"1~", "99~", "100~"}));
+    EXPECT_EQ(testsupport::readFileText(path + ".~100~"), damaged(7));
+    EXPECT_EQ(store->getInt("w", -1), 7);
+    const std::vector<std::string> kept = peru::win32::takeRegistryKeptCopies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0].find("and 94 more are removed"), std::string::npos) << kept[0];
+    EXPECT_LT(kept[0].size(), 1000u) << "the log names a few, not every one";
+    for (const std::string& number : copies())
+        std::remove((path + ".~" + number).c_str());
+}
+
+// A file read whole that a write would grow beyond the limit of a read loses values to the cut: it is kept beside
+// before it is replaced, as one that could not be read whole.
+TEST_F(RegistryFileTest, AFileAWriteGrowsBeyondTheLimitIsKeptBeside)
+{
+    std::string full = "[K]\nv=dword:00000001\n";
+    for (int i = 0; full.size() + 40 < peru::win32::kMaxRegistryFileBytes; ++i)
+        full += "padding" + std::to_string(i) + "=sz:" + std::string(20, 'p') + "\n";
+    full += "\n";
+    write(full);
+    peru::win32::takeRegistryKeptCopies();
+    const P<peru::win32::CRegistryValueStore> store =
+        newRegistryValueStore(kHKeyCurrentUser, "K", peru::kValueStoreRead | peru::kValueStoreWrite);
+    ASSERT_EQ(store->getInt("v", -1), 1);
+    ASSERT_TRUE(peru::win32::registryRefusals(kHKeyCurrentUser).empty()) << "read whole";
+    store->setString("w", String(std::string(100, 'w')));
+    EXPECT_EQ(testsupport::readFileText(path + ".~1~"), full);
+    EXPECT_EQ(store->getString("w", "").str(), std::string(100, 'w'));
+    EXPECT_LE(testsupport::readFileText(path).size(), peru::win32::kMaxRegistryFileBytes);
+    EXPECT_TRUE(peru::win32::registryRefusals(kHKeyCurrentUser).empty()) << "the new file is read whole";
+    const std::vector<std::string> kept = peru::win32::takeRegistryKeptCopies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0].find("grew beyond what is read of it"), std::string::npos) << kept[0];
+    std::remove((path + ".~1~").c_str());
 }
 
 // A file far beyond the limit, one 50 MB value or a million keys, is not held in memory: the value is stepped over,

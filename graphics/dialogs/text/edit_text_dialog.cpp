@@ -489,6 +489,8 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
     Layout();
     const bool confirmed = ShowModal() == wxID_OK;
+    // A paste that still waits for the clipboard's owner has nowhere to go.
+    m_text->StopPaste();
     if (!confirmed)
         return false;
 

@@ -1,12 +1,19 @@
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <wx/caret.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextxml.h>
 
+#include "framework/core/text/xml_nesting.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/rich_text.h"
@@ -19,9 +26,87 @@ wxBEGIN_EVENT_TABLE(CRichTextCtrl, wxRichTextCtrl)
 wxEND_EVENT_TABLE()
 // clang-format on
 
+namespace {
+
+wxString pasteText(const char* key, const char* text)
+{
+    return peru::localizeWx(key, text);
+}
+
+// The toolkit's rich text from the clipboard, read as a document's is, no more than kMaxPastedCharacters long;
+// false when it cannot be read. `cut` tells whether it was longer.
+bool readPastedRichText(std::vector<unsigned char> xml, wxRichTextBuffer& buffer, bool& cut)
+{
+    cut = false;
+    // The reader builds and frees its tree one call per level.
+    if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size())))
+        return false;
+    MakeRichTextXmlDrawable(xml);
+    {
+        wxLogNull quiet;
+        if (!LoadRichTextXml(buffer, xml))
+            return false;
+    }
+    LimitRichTextFontSizes(buffer);
+    LimitRichTextImages(buffer);
+    // Its letters and line breaks lie before the end of its last paragraph.
+    const long end = buffer.GetOwnRange().GetEnd();
+    if (end > static_cast<long>(kMaxPastedCharacters)) {
+        buffer.DeleteRange(wxRichTextRange(static_cast<long>(kMaxPastedCharacters), end - 1));
+        cut = true;
+    }
+    // Its last paragraph goes on in the text after the caret, as a text's last line does.
+    buffer.SetPartialParagraph(true);
+    return true;
+}
+
+// A picture of the rich text from the bytes it was decoded from, which it keeps and draws from.
+wxRichTextImageBlock pastedPictureBlock(const std::vector<unsigned char>& bytes)
+{
+    wxRichTextImageBlock block;
+    auto* data = new unsigned char[bytes.size()];
+    std::memcpy(data, bytes.data(), bytes.size());
+    block.SetData(data);
+    block.SetDataSize(bytes.size());
+    block.SetImageType(wxBITMAP_TYPE_PNG);
+    return block;
+}
+
+void tellPasteProblem(wxWindow* parent, CPastedContent::Problem problem)
+{
+    wxString text;
+    switch (problem) {
+    case CPastedContent::Problem::none:
+        return;
+    case CPastedContent::Problem::cut:
+        text = wxString::Format(pasteText("graphics.CRichTextCtrl.PasteCut", "The clipboard holds more text than a "
+                                                                             "title takes: only its first %d "
+                                                                             "characters were pasted."),
+                                static_cast<int>(kMaxPastedCharacters));
+        break;
+    case CPastedContent::Problem::tooLarge:
+        text = pasteText("graphics.CRichTextCtrl.PasteTooLarge",
+                         "What the clipboard holds is larger than a title takes. Nothing was pasted.");
+        break;
+    case CPastedContent::Problem::unreadable:
+        text = pasteText("graphics.CRichTextCtrl.PasteUnreadable",
+                         "What the clipboard holds cannot be read. Nothing was pasted.");
+        break;
+    case CPastedContent::Problem::noAnswer:
+        text = pasteText("graphics.CRichTextCtrl.PasteNoAnswer",
+                         "The program that holds the clipboard does not answer. Nothing was pasted.");
+        break;
+    }
+    wxMessageBox(text, pasteText("graphics.CStandAloneWizard.Information", "Information"), wxOK | wxCENTRE,
+                 wxGetTopLevelParent(parent));
+}
+
+} // namespace
+
 CRichTextCtrl::CRichTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                              const wxSize& size, long style, const wxValidator& validator, const wxString& name)
-    : wxRichTextCtrl(parent, id, value, pos, size, style, validator, name)
+    : wxRichTextCtrl(parent, id, value, pos, size, style, validator, name),
+      m_paste([this](CPastedContent content) { TakePasted(std::move(content)); })
 {}
 
 CRichTextCtrl::~CRichTextCtrl() = default;
@@ -63,8 +148,6 @@ bool CRichTextCtrl::MoveCaret(long pos, bool showAtLineStart, wxRichTextParagrap
 
 bool CRichTextCtrl::CanPaste() const
 {
-    if (m_pasting)
-        return wxRichTextCtrl::CanPaste();
     if (!IsEditable())
         return false;
     // What the toolkit's buffer would paste: a text, its own rich text or a picture.
@@ -75,14 +158,61 @@ bool CRichTextCtrl::CanPaste() const
 
 void CRichTextCtrl::Paste()
 {
-    m_pasting = true;
-    try {
-        wxRichTextCtrl::Paste();
-    } catch (...) {
-        m_pasting = false;
-        throw;
+    if (!IsEditable())
+        return;
+    ++m_pastesAsked;
+    m_paste.Start();
+}
+
+void CRichTextCtrl::StopPaste()
+{
+    m_paste.Stop();
+    m_pastesAsked = 0;
+}
+
+void CRichTextCtrl::TakePasted(CPastedContent content)
+{
+    const int times = std::exchange(m_pastesAsked, 0);
+    CPastedContent::Problem problem = content.problem;
+    wxRichTextBuffer rich;
+    if (content.kind == CPastedContent::Kind::richText) {
+        bool cut = false;
+        if (!readPastedRichText(std::move(content.richText), rich, cut)) {
+            content.kind = CPastedContent::Kind::nothing;
+            problem = CPastedContent::Problem::unreadable;
+        } else if (cut) {
+            problem = CPastedContent::Problem::cut;
+        }
     }
-    m_pasting = false;
+    if (content.kind != CPastedContent::Kind::nothing && IsEditable()) {
+        for (int i = 0; i < times; ++i) {
+            // As the toolkit's own paste: over the selection, after the caret, one step of the history.
+            BeginBatchUndo(_("Paste"));
+            long at = m_caretPosition;
+            DeleteSelectedContent(&at);
+            wxRichTextParagraphLayoutBox* container = GetFocusObject();
+            switch (content.kind) {
+            case CPastedContent::Kind::text:
+                container->InsertTextWithUndo(&GetBuffer(), at + 1, content.text, this,
+                                              wxRICHTEXT_INSERT_WITH_PREVIOUS_PARAGRAPH_STYLE);
+                ShowPosition(at + static_cast<long>(content.text.length()));
+                break;
+            case CPastedContent::Kind::richText:
+                container->InsertParagraphsWithUndo(&GetBuffer(), at + 1, rich, this, 0);
+                ShowPosition(at + rich.GetOwnRange().GetEnd());
+                break;
+            case CPastedContent::Kind::picture:
+                container->InsertImageWithUndo(&GetBuffer(), at + 1, pastedPictureBlock(content.pictureBytes), this, 0,
+                                               wxRichTextAttr());
+                ShowPosition(at + 1);
+                break;
+            case CPastedContent::Kind::nothing:
+                break;
+            }
+            EndBatchUndo();
+        }
+    }
+    tellPasteProblem(this, problem);
 }
 
 void CRichTextCtrl::OnPaint(wxPaintEvent&)

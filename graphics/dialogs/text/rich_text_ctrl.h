@@ -3,6 +3,8 @@
 // that text in the control's background colour keeps a visible outline, with buffer copies in and out.
 #include <wx/richtext/richtextctrl.h>
 
+#include "graphics/dialogs/text/clipboard_paste.h"
+
 namespace graphics::components {
 
 class CRichTextCtrl : public wxRichTextCtrl
@@ -25,13 +27,23 @@ public:
     // Whether a paste has something to take, for the Paste commands' state, which the window asks on every idle
     // turn: what the clipboard's owner last told (graphics::CClipboard), never a question that waits for the owner.
     bool CanPaste() const override;
-    // The paste itself asks the clipboard.
+    // The paste asks the clipboard's owner off the window's thread (CClipboardPaste) and puts in what it hands over
+    // once it has come, at the caret as it then stands: no more than a title holds, with a word to the user when
+    // text was left out or nothing could be pasted. Meanwhile the window goes on with its keys; a paste asked for
+    // again while one waits puts the same in once more.
     void Paste() override;
+    // Whether a paste waits for the clipboard's owner.
+    bool IsPasting() const { return m_paste.IsRunning(); }
+    // Forgets a paste that waits for the owner: the editor's run has ended.
+    void StopPaste();
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void TakePasted(CPastedContent content);
 
-    bool m_pasting = false;
+    CClipboardPaste m_paste;
+    // How many pastes wait for the read that runs.
+    int m_pastesAsked = 0;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,21 +1,43 @@
 // Another program on the display that owns the clipboard, as a text editor does after a copy: a plain Xlib client
 // started by a test. It reads commands from its standard input, one a line, and answers each with one line:
-//   text <words>   takes the clipboard with the words as text; "owned" once the server names it the owner
-//   release        gives the clipboard up, leaving it without owner; "released"
-//   requests       "requests <n>": how many selection requests it has answered so far, TARGETS among them
-// It answers the requests of other clients whenever they come, and ends when its input ends.
+//   text <words>            takes the clipboard with the words as text; "owned" once the server names it the owner
+//   offer <format>\t<data>  takes the clipboard with data in that format (more formats and data may follow, each
+//                           pair after a tab); "owned"
+//   offerfile <format> <path>  takes the clipboard with the file's bytes in that format (a picture); "owned"
+//   huge <format> <bytes>   takes the clipboard with that many bytes of text in that format: lines of words; "owned"
+//   silent                  takes the clipboard and answers no request for it, as a program that hangs; "owned"
+//   release                 gives the clipboard up, leaving it without owner; "released"
+//   requests                "requests <n>": how many selection requests it has answered so far, TARGETS among them
+//   sent                    "sent <n>": how many bytes of data it has sent so far
+// A value larger than a part goes in parts (INCR), each once the reader has taken the last. It answers the requests
+// of other clients whenever they come, and ends when its input ends.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
+
+// The largest value sent whole; a larger one goes in parts of this size.
+constexpr std::size_t kPartBytes = 64 * 1024;
+
+struct Transfer
+{
+    Window requestor = 0;
+    Atom property = 0;
+    Atom type = 0;
+    const std::string* data = nullptr;
+    std::size_t sent = 0;
+    bool done = false;
+};
 
 struct Owner
 {
@@ -24,11 +46,14 @@ struct Owner
     Atom clipboard = 0;
     Atom targets = 0;
     Atom utf8 = 0;
-    Atom plainUtf8 = 0;
-    Atom text = 0;
-    std::string offered;
+    Atom incremental = 0;
+    // What it offers, each format with its data.
+    std::vector<std::pair<Atom, std::string>> offers;
+    bool silent = false;
     bool owning = false;
     long answered = 0;
+    unsigned long long sent = 0;
+    std::vector<Transfer> transfers;
 };
 
 void reply(const std::string& line)
@@ -37,8 +62,22 @@ void reply(const std::string& line)
     std::fflush(stdout);
 }
 
+// The type a format's data is written as: text formats as the text's encoding, the others as themselves.
+Atom typeOf(const Owner& owner, Atom format)
+{
+    const Atom text = XInternAtom(owner.display, "TEXT", False);
+    const Atom plainUtf8 = XInternAtom(owner.display, "text/plain;charset=utf-8", False);
+    if (format == XA_STRING || format == text)
+        return XA_STRING;
+    if (format == plainUtf8)
+        return owner.utf8;
+    return format;
+}
+
 void answer(Owner& owner, const XSelectionRequestEvent& request)
 {
+    if (owner.silent)
+        return;
     XSelectionEvent notify{};
     notify.type = SelectionNotify;
     notify.display = request.display;
@@ -51,17 +90,32 @@ void answer(Owner& owner, const XSelectionRequestEvent& request)
     const Atom property = request.property == None ? request.target : request.property;
     if (owner.owning && request.selection == owner.clipboard) {
         if (request.target == owner.targets) {
-            const Atom offered[] = {owner.targets, owner.utf8, owner.plainUtf8, XA_STRING, owner.text};
+            std::vector<Atom> offered{owner.targets};
+            for (const auto& offer : owner.offers)
+                offered.push_back(offer.first);
             XChangeProperty(owner.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered), sizeof offered / sizeof offered[0]);
+                            reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
             notify.property = property;
-        } else if (request.target == owner.utf8 || request.target == owner.plainUtf8 || request.target == XA_STRING ||
-                   request.target == owner.text) {
-            const Atom type = request.target == XA_STRING || request.target == owner.text ? XA_STRING : owner.utf8;
-            XChangeProperty(owner.display, request.requestor, property, type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(owner.offered.data()),
-                            static_cast<int>(owner.offered.size()));
-            notify.property = property;
+        } else {
+            const auto offer = std::find_if(owner.offers.begin(), owner.offers.end(),
+                                            [&](const auto& candidate) { return candidate.first == request.target; });
+            if (offer != owner.offers.end()) {
+                const Atom type = typeOf(owner, offer->first);
+                if (offer->second.size() <= kPartBytes) {
+                    XChangeProperty(owner.display, request.requestor, property, type, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(offer->second.data()),
+                                    static_cast<int>(offer->second.size()));
+                    owner.sent += offer->second.size();
+                } else {
+                    // The reader deletes the property to ask for each part.
+                    XSelectInput(owner.display, request.requestor, PropertyChangeMask | StructureNotifyMask);
+                    const long size = static_cast<long>(offer->second.size());
+                    XChangeProperty(owner.display, request.requestor, property, owner.incremental, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    owner.transfers.push_back({request.requestor, property, type, &offer->second, 0, false});
+                }
+                notify.property = property;
+            }
         }
     }
     XSendEvent(owner.display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&notify));
@@ -69,15 +123,45 @@ void answer(Owner& owner, const XSelectionRequestEvent& request)
     ++owner.answered;
 }
 
+// The next part of a transfer whose reader took the last; an empty part ends it.
+void sendPart(Owner& owner, const XPropertyEvent& event)
+{
+    for (Transfer& transfer : owner.transfers) {
+        if (transfer.done || transfer.requestor != event.window || transfer.property != event.atom)
+            continue;
+        const std::size_t part = std::min(kPartBytes, transfer.data->size() - transfer.sent);
+        XChangeProperty(owner.display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.sent),
+                        static_cast<int>(part));
+        transfer.sent += part;
+        owner.sent += part;
+        transfer.done = part == 0;
+        XFlush(owner.display);
+    }
+    owner.transfers.erase(std::remove_if(owner.transfers.begin(), owner.transfers.end(),
+                                         [](const Transfer& transfer) { return transfer.done; }),
+                          owner.transfers.end());
+}
+
 void handleEvents(Owner& owner)
 {
     while (XPending(owner.display) > 0) {
         XEvent event;
         XNextEvent(owner.display, &event);
-        if (event.type == SelectionRequest)
+        if (event.type == SelectionRequest) {
             answer(owner, event.xselectionrequest);
-        else if (event.type == SelectionClear && event.xselectionclear.selection == owner.clipboard)
+        } else if (event.type == SelectionClear && event.xselectionclear.selection == owner.clipboard) {
             owner.owning = false;
+        } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+            sendPart(owner, event.xproperty);
+        } else if (event.type == DestroyNotify) {
+            // A reader that stopped half way.
+            const Window gone = event.xdestroywindow.window;
+            owner.transfers.erase(
+                std::remove_if(owner.transfers.begin(), owner.transfers.end(),
+                               [gone](const Transfer& transfer) { return transfer.requestor == gone; }),
+                owner.transfers.end());
+        }
     }
 }
 
@@ -91,13 +175,70 @@ Time serverTime(Owner& owner)
     return event.xproperty.time;
 }
 
+void take(Owner& owner, std::vector<std::pair<Atom, std::string>> offers, bool silent)
+{
+    owner.transfers.clear();
+    owner.offers = std::move(offers);
+    owner.silent = silent;
+    XSetSelectionOwner(owner.display, owner.clipboard, owner.window, serverTime(owner));
+    owner.owning = XGetSelectionOwner(owner.display, owner.clipboard) == owner.window;
+    reply(owner.owning ? "owned" : "refused");
+}
+
+// Lines of words, as a long text another program holds.
+std::string hugeText(std::size_t bytes)
+{
+    static const char line[] = "The quick brown fox jumps over the lazy dog, and again and again.\n";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes)
+        text.append(line, std::min(sizeof line - 1, bytes - text.size()));
+    return text;
+}
+
 void command(Owner& owner, const std::string& line)
 {
     if (line.rfind("text ", 0) == 0) {
-        owner.offered = line.substr(5);
-        XSetSelectionOwner(owner.display, owner.clipboard, owner.window, serverTime(owner));
-        owner.owning = XGetSelectionOwner(owner.display, owner.clipboard) == owner.window;
-        reply(owner.owning ? "owned" : "refused");
+        const std::string words = line.substr(5);
+        take(owner,
+             {{owner.utf8, words},
+              {XInternAtom(owner.display, "text/plain;charset=utf-8", False), words},
+              {XA_STRING, words},
+              {XInternAtom(owner.display, "TEXT", False), words}},
+             false);
+    } else if (line.rfind("offer ", 0) == 0) {
+        std::vector<std::pair<Atom, std::string>> offers;
+        std::size_t at = 6;
+        while (at < line.size()) {
+            const std::size_t nameEnd = line.find('\t', at);
+            if (nameEnd == std::string::npos)
+                break;
+            const std::size_t dataEnd = std::min(line.find('\t', nameEnd + 1), line.size());
+            offers.emplace_back(XInternAtom(owner.display, line.substr(at, nameEnd - at).c_str(), False),
+                                line.substr(nameEnd + 1, dataEnd - nameEnd - 1));
+            at = dataEnd + 1;
+        }
+        take(owner, std::move(offers), false);
+    } else if (line.rfind("offerfile ", 0) == 0) {
+        const std::size_t space = line.find(' ', 10);
+        const std::string format = line.substr(10, space - 10);
+        std::string data;
+        if (space != std::string::npos) {
+            if (FILE* file = std::fopen(line.substr(space + 1).c_str(), "rb")) {
+                char buffer[65536];
+                for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                    data.append(buffer, got);
+                std::fclose(file);
+            }
+        }
+        take(owner, {{XInternAtom(owner.display, format.c_str(), False), data}}, false);
+    } else if (line.rfind("huge ", 0) == 0) {
+        const std::size_t space = line.find(' ', 5);
+        const std::string format = line.substr(5, space - 5);
+        const std::size_t bytes = space == std::string::npos ? 0 : std::stoull(line.substr(space + 1));
+        take(owner, {{XInternAtom(owner.display, format.c_str(), False), hugeText(bytes)}}, false);
+    } else if (line == "silent") {
+        take(owner, {{owner.utf8, "never sent"}}, true);
     } else if (line == "release") {
         XSetSelectionOwner(owner.display, owner.clipboard, None, serverTime(owner));
         XSync(owner.display, False);
@@ -108,6 +249,10 @@ void command(Owner& owner, const std::string& line)
         XSync(owner.display, False);
         handleEvents(owner);
         reply("requests " + std::to_string(owner.answered));
+    } else if (line == "sent") {
+        XSync(owner.display, False);
+        handleEvents(owner);
+        reply("sent " + std::to_string(owner.sent));
     } else {
         reply("unknown");
     }
@@ -123,13 +268,14 @@ int main()
         std::fprintf(stderr, "no display\n");
         return 1;
     }
+    // A reader that goes away during a transfer leaves requests about its window that fail: nothing to end for.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     owner.window = XCreateSimpleWindow(owner.display, DefaultRootWindow(owner.display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(owner.display, owner.window, PropertyChangeMask);
     owner.clipboard = XInternAtom(owner.display, "CLIPBOARD", False);
     owner.targets = XInternAtom(owner.display, "TARGETS", False);
     owner.utf8 = XInternAtom(owner.display, "UTF8_STRING", False);
-    owner.plainUtf8 = XInternAtom(owner.display, "text/plain;charset=utf-8", False);
-    owner.text = XInternAtom(owner.display, "TEXT", False);
+    owner.incremental = XInternAtom(owner.display, "INCR", False);
     reply("ready");
 
     std::string pending;

@@ -277,15 +277,16 @@ TEST_F(DamagedProjectWindow, DamagedValuesOpenAndSaveWithThePicturesInOrderAndSa
     }
 }
 
-// However long a project asks its transitions to be (its setting, or a transition's own kept length), the show opens
-// with none longer than the pictures it joins, and so after the slideshow settings' OK: five pictures of 4 s never
-// make a show, or a production, longer than five pictures and four transitions of 4 s.
-TEST_F(DamagedProjectWindow, TransitionsOpenNoLongerThanThePicturesTheyJoin)
+// However long a project asks its transitions to be beyond the settings' range of 5 s (its setting, or a
+// transition's own kept length), the show opens with none longer than that range or the pictures it joins, and so
+// after the slideshow settings' OK: five pictures of 4 s never make a show, or a production, longer than five
+// pictures and four transitions of 5 s.
+TEST_F(DamagedProjectWindow, TransitionsBeyondTheSettingsRangeOpenHeld)
 {
     std::vector<DamagedCase> cases;
     const std::string pictures = "<picture filename=\"@a\"/><picture filename=\"@b\"/><picture filename=\"@a\"/>"
                                  "<picture filename=\"@b\"/><picture filename=\"@a\"/>";
-    for (const char* value : {"1e20", "1e300", "86400", "4.5", "-5", "nan", "garbage", "0"})
+    for (const char* value : {"1e20", "1e300", "86400", "5.5", "-5", "nan", "garbage", "0"})
         cases.push_back({std::string("transition duration ") + value,
                          setting("pictureduration", "4") + setting("transitionduration", value), pictures, ""});
     cases.push_back({"a transition kept a day long",
@@ -304,7 +305,7 @@ TEST_F(DamagedProjectWindow, TransitionsOpenNoLongerThanThePicturesTheyJoin)
                 pictures += item.length;
             } else {
                 EXPECT_GE(item.length, 0);
-                EXPECT_LE(item.length, 4);
+                EXPECT_LE(item.length, 5);
             }
         }
         const double most = 2 * pictures;
@@ -330,6 +331,53 @@ TEST_F(DamagedProjectWindow, TransitionsOpenNoLongerThanThePicturesTheyJoin)
         EXPECT_EQ(user.shown, 1);
         expectHeld("after the slideshow settings' OK");
     }
+}
+
+// Durations within the settings' ranges are the show's as the file gives them, even where a transition outlasts the
+// pictures it joins: three 1 s pictures with 5 s transitions open as a show of 13 s, are produced so and saved so, and
+// stay so after the slideshow settings' OK.
+TEST_F(DamagedProjectWindow, TransitionsWithinTheSettingsRangeOpenAndSaveAsTheFileGivesThem)
+{
+    const DamagedCase c{"1 s pictures, 5 s transitions",
+                        setting("pictureduration", "1") + setting("transitionduration", "5"),
+                        "<picture filename=\"@a\"/><picture filename=\"@b\"/><picture filename=\"@a\"/>", ""};
+    const std::regex productionLength("<videotracklist duration=\"([^\"]*)\"");
+    const auto expectAsGiven = [&](const wxString& saved) {
+        std::vector<double> lengths;
+        for (const CShowItem& item : m_frame->getTrackList()->getShow()->getItems(ShowTrack::main))
+            lengths.push_back(item.length);
+        EXPECT_EQ(lengths, (std::vector<double>{1, 5, 1, 5, 1}));
+        EXPECT_DOUBLE_EQ(m_frame->getTrackList()->getTotalLength(), 13);
+        wxString video, audio;
+        m_frame->writeRenderDescriptions(video, audio);
+        std::smatch length;
+        const std::string text = video.utf8_string();
+        ASSERT_TRUE(std::regex_search(text, length, productionLength));
+        EXPECT_DOUBLE_EQ(std::stod(length[1].str()), 13);
+        EXPECT_EQ(savedTrackOf(saved).durations, (std::vector<double>{1, 5, 1, 5, 1}));
+        EXPECT_NE(saved.Find("key=\"transitionduration\" value=\"5"), wxNOT_FOUND) << saved;
+    };
+    const wxString saved = loadPaintAndSave(project(c));
+    {
+        SCOPED_TRACE("opened");
+        expectAsGiven(saved);
+    }
+    {
+        SCOPED_TRACE("opened again");
+        expectAsGiven(loadPaintAndSave(saved.utf8_string()));
+    }
+    main_window_test::DialogStep user([](wxDialog& dialog) {
+        wxCommandEvent ok(wxEVT_BUTTON, XRCID("OKButton"));
+        ok.SetEventObject(dialog.FindWindow(XRCID("OKButton")));
+        dialog.ProcessWindowEvent(ok);
+    });
+    wxCommandEvent durations(wxEVT_BUTTON, XRCID("ChangePictureDurationButton"));
+    m_frame->ProcessWindowEvent(durations);
+    EXPECT_EQ(user.shown, 1);
+    SCOPED_TRACE("after the slideshow settings' OK");
+    wxString afterOk;
+    m_frame->saveState(afterOk, false);
+    expectAsGiven(afterOk);
 }
 
 TEST_F(DamagedProjectWindow, KeptFuzzInputsOpenAndSave)

@@ -838,9 +838,10 @@ wxString withMusic(const wxString& project, const wxString& music)
     return text;
 }
 
-// A load measures its music on its own thread. A recording of ten hours whose sizes were never written opens at its
-// whole length without being read through; one the engine can only measure by reading it through is read while the
-// window goes on handling its events, and Abort stops the read and gives the window back the project it had.
+// A load measures its music on its own thread. A recording of ten hours whose sizes were never written, or whose data
+// size is held below 4 GiB as a plain RIFF's must be, opens at its whole length without being read through; one the
+// engine can only measure by reading it through is read while the window goes on handling its events, and Abort
+// stops the read and gives the window back the project it had.
 TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsARead)
 {
     namespace gen = kestrel::media::testgen;
@@ -848,10 +849,6 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
     const wxString tone = m_folder + "/tone.wav", tenHours = m_folder + "/ten-hours.wav",
                    endless = m_folder + "/endless.wav";
     gen::writeWav(tone.utf8_string(), {22050, 1, 440.0, 0.5, 2.5});
-    gen::RecordingSpec recording;
-    recording.riffSize = recording.dataSize = gen::kUnwrittenSize;
-    recording.fileBytes = 44 + 36000ull * 44100 * 4;
-    gen::writeRecording(tenHours.utf8_string(), recording);
     const gen::RecordingSpec unmeasured = gen::unfinishedAdpcmRecording(2000 * 3600.0);
     gen::writeRecording(endless.utf8_string(), unmeasured);
     const auto musicLengths = [this] {
@@ -863,16 +860,26 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
 
     const wxString long10 = m_folder + "/ten-hours.sedprj";
     commandsWrite(long10, withMusic(pictures2, tenHours));
-    std::int64_t readBefore = testsupport::bytesReadByThisProcess();
-    {
-        main_window_test::DialogAnswers answers;
-        EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(long10), true));
-        EXPECT_EQ(answers.seen, Seen{});
+    std::int64_t readBefore = 0;
+    for (const std::uint32_t dataSize : {gen::kUnwrittenSize, 0xFFFFFF9Bu}) {
+        SCOPED_TRACE(dataSize);
+        gen::RecordingSpec recording;
+        recording.riffSize = gen::kUnwrittenSize;
+        recording.dataSize = dataSize;
+        recording.fileBytes = 44 + 36000ull * 44100 * 4;
+        gen::writeRecording(tenHours.utf8_string(), recording);
+        readBefore = testsupport::bytesReadByThisProcess();
+        {
+            main_window_test::DialogAnswers answers;
+            EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(long10), true));
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 64 << 20) << "the recording is not read through";
+        EXPECT_EQ(pictures(), 2);
+        ASSERT_EQ(musicLengths().size(), 1u);
+        EXPECT_NEAR(musicLengths().front(), 36000.0, 0.001);
+        EXPECT_FALSE(m_frame->isModified());
     }
-    EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 64 << 20) << "the recording is not read through";
-    EXPECT_EQ(pictures(), 2);
-    ASSERT_EQ(musicLengths().size(), 1u);
-    EXPECT_NEAR(musicLengths().front(), 36000.0, 0.001);
 
     const wxString good = m_folder + "/with-tone.sedprj", unending = m_folder + "/endless.sedprj";
     commandsWrite(good, withMusic(pictures2, tone));
@@ -906,6 +913,34 @@ TEST_F(ProjectFileCommands, TheLoadMeasuresItsMusicOnItsOwnThreadAndAbortStopsAR
     EXPECT_TRUE(m_frame->IsEnabled());
     std::filesystem::remove(tenHours.utf8_string());
     std::filesystem::remove(endless.utf8_string());
+}
+
+// Music the load cannot read (a file that is no sound, or one gone) is named in the box, and the project it opened
+// without it is marked as changed: the window's project is not the file's, and a save would write no music for it.
+TEST_F(ProjectFileCommands, MusicALoadCannotReadMarksTheProjectItOpened)
+{
+    const wxString noSound = m_folder + "/no-sound.wav";
+    commandsWrite(noSound, wxS("this is no sound"));
+    const wxString pictures2 = savedProjectText();
+    for (const wxString& music : {noSound, m_folder + "/gone.wav"}) {
+        SCOPED_TRACE(music.utf8_string());
+        const wxString path = m_folder + "/unreadable-music.sedprj";
+        commandsWrite(path, withMusic(pictures2, music));
+        std::vector<wxString> texts;
+        {
+            main_window_test::DialogAnswers answers({wxID_OK});
+            answers.onBox = [&](const wxString& message) { texts.push_back(message); };
+            EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(path), true));
+            EXPECT_EQ(answers.seen, Seen{"box: Error while opening"});
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].Find(wxFileName(music).GetFullName()), wxNOT_FOUND) << texts[0];
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_EQ(m_frame->getMusicManager()->getCount(), 0);
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().Contains("*")) << m_frame->GetTitle();
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), path);
+    }
 }
 
 // Abort at any step of a load ends the load, with the program up, no box, and the project the window had as it was,

@@ -549,10 +549,12 @@ TEST_F(ClipItem, ASlowFileIsReadWhileTheWindowAnswersAndStopsWhenTheItemGoes)
         EXPECT_EQ(clip->getShortInfoText(), "slow.wav\nReading the file...");
     }
 
-    // The clips leave their list, as the list lets go of them.
-    for (const P<CTrackListBoxVideoClipItem>& clip : clips) {
-        clip->onRemovedFromRow();
-        m_workers->resolver->cancelItem(clip.get());
+    // The clips leave their list, as the list lets go of them, the last queued first: a read that waits behind
+    // others leaves the queue as one under way does.
+    for (auto clip = clips.rbegin(); clip != clips.rend(); ++clip) {
+        (*clip)->onRemovedFromRow();
+        m_workers->resolver->cancelItem(clip->get());
+        ASSERT_FALSE(m_workers->resolver->hasItem(clip->get())) << "clip " << (clips.rend() - clip);
     }
     clips.clear();
     m_workers->resolver->joinWorker();

@@ -487,7 +487,7 @@ TEST_F(ProgramStart, MainWindowsErrorTextEndsNormallyThenAsksAboutSupport)
 
 // Damaged and crafted files given to the real program: a damaged settings line is left out, a crafted project
 // named at start-up or loaded later ends in the "Error" box naming it, and the program runs on with the project
-// it had. Out-of-range numbers are clamped.
+// it had. A number of the settings out of its range keeps its default.
 TEST_F(ProgramStart, CraftedFilesEndInTheErrorBoxAndTheProgramRunsOn)
 {
     ::system(("mkdir -p '" + m_settingsFile.substr(0, m_settingsFile.rfind('/')) + "'").c_str());
@@ -559,7 +559,7 @@ TEST_F(ProgramStart, CraftedFilesEndInTheErrorBoxAndTheProgramRunsOn)
         EXPECT_EQ(frame.getTrackList()->countPictures(), 1);
         EXPECT_LE(frame.getTrackList()->getTotalLength(), 86400.0 + 1);
         EXPECT_GE(frame.getTrackList()->getLineCount(), 1);
-        EXPECT_EQ(med::getMovieEditorApp()->getAutosaveInterval(), 24 * 60);
+        EXPECT_EQ(med::getMovieEditorApp()->getAutosaveInterval(), 5) << "beyond its range: the default";
         frame.CallAfter([&frame] { frame.closeFromOutside(); });
     };
 

@@ -153,6 +153,8 @@ TEST(TextEditorClipboard, PasteFollowsWhatTheClipboardOffers)
         wxCommandEvent paste(wxEVT_MENU, wxID_PASTE);
         paste.SetEventObject(&dialog);
         dialog.ProcessWindowEvent(paste);
+        // The owner is asked off the window's thread: its text comes in a moment.
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !text->IsPasting(); }));
         EXPECT_EQ(text->GetValue(), "Left alonefrom elsewhere");
 
         ASSERT_TRUE(owner.release());

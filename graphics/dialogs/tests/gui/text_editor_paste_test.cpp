@@ -1,0 +1,422 @@
+// Pasting into the text editor what another program holds, with the keys a user presses under a window manager
+// (another program is a helper process that owns the clipboard, tests/support/clipboard_owner.h): no more text than
+// a title holds, the toolkit's rich text read as a document's is or refused in the program's own words, a picture
+// within the pixel budget, and an owner that never answers holding neither the keys nor Escape.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+#include <wx/richtext/richtextbuffer.h>
+#include <wx/richtext/richtextxml.h>
+
+#include "cmake/test_main/test_paths.h"
+#include "graphics/dialogs/text/clipboard_paste.h"
+#include "graphics/dialogs/text/edit_text_dialog.h"
+#include "graphics/dialogs/text/rich_text_ctrl.h"
+#include "graphics/document/graphic_text.h"
+#include "tests/support/clipboard_owner.h"
+#include "tests/support/crafted_pictures.h"
+#include "tests/support/own_process.h"
+#include "tests/support/typing_under_a_window_manager.h"
+#include "tests/support/x_keyboard.h"
+
+using namespace graphics;
+using namespace graphics::components;
+
+namespace {
+
+// Answers the message boxes with OK and keeps their texts.
+class CMessageBoxes : public wxModalDialogHook
+{
+public:
+    CMessageBoxes() { Register(); }
+    ~CMessageBoxes() override { Unregister(); }
+    std::vector<std::string> texts;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = wxDynamicCast(dialog, wxMessageDialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Keeps what the toolkit's log is told meanwhile: a developer's message of the toolkit must never reach the user.
+class CLogRecorder : public wxLog
+{
+public:
+    CLogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CLogRecorder() override { wxLog::SetActiveTarget(m_previous); }
+    std::string all;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { all += text.utf8_string() + "\n"; }
+
+private:
+    wxLog* m_previous;
+};
+
+std::string writeFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = wxFileName::GetTempDir().utf8_string() + "/lumetta_paste_" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// The toolkit's rich text of the words, bold, as a program of the toolkit puts it on the clipboard.
+std::string boldRichText(const wxString& words)
+{
+    wxRichTextBuffer buffer;
+    buffer.BeginBold();
+    buffer.AddParagraph(words);
+    buffer.EndBold();
+    wxRichTextXMLHandler handler;
+    wxMemoryOutputStream out;
+    handler.SaveFile(&buffer, out);
+    std::string xml(out.GetLength(), '\0');
+    out.CopyTo(xml.data(), xml.size());
+    return xml;
+}
+
+// The helper's long text (lines of words) as far as the editor takes it.
+wxString longTextStart()
+{
+    const wxString line = "The quick brown fox jumps over the lazy dog, and again and again.\n";
+    wxString text;
+    while (text.length() < kMaxPastedCharacters)
+        text += line;
+    return text.Left(kMaxPastedCharacters);
+}
+
+int picturesIn(wxRichTextBuffer& buffer)
+{
+    int count = 0;
+    for (wxRichTextObjectList::compatibility_iterator paragraph = buffer.GetChildren().GetFirst(); paragraph;
+         paragraph = paragraph->GetNext())
+        if (auto* box = dynamic_cast<wxRichTextCompositeObject*>(paragraph->GetData()))
+            for (wxRichTextObjectList::compatibility_iterator child = box->GetChildren().GetFirst(); child;
+                 child = child->GetNext())
+                count += dynamic_cast<wxRichTextImage*>(child->GetData()) ? 1 : 0;
+    return count;
+}
+
+bool pasteOffered(CEditTextDialog& dialog)
+{
+    return dialog.GetToolBar()->GetToolEnabled(wxID_PASTE);
+}
+
+// Runs the editor on a title's text as the graphic editor does, preview and all, under the window manager; the step
+// runs once the editor is active with the keyboard in its text, and the run goes on until the step or what it
+// started ends it. Whether the user confirmed.
+bool runTitleEditor(const std::function<void(CEditTextDialog&)>& step)
+{
+    const peru::P<CGraphicElement> element = CGraphicText::Create();
+    auto* dialog = new CEditTextDialog(nullptr, nullptr, wxDEFAULT_FRAME_STYLE, true, true, element.get());
+    wxRichTextBuffer buffer;
+    buffer.AddParagraph("Left alone");
+    dialog->CallAfter([dialog, step] {
+        // The keys go where the user looks, into the editor; a manager on a busy machine may be slow to activate it
+        // (its activation is not what is tried here: a key that went elsewhere fails the case itself).
+        EXPECT_TRUE(testsupport::settledOnScreen(*dialog, false));
+        if (!dialog->IsActive())
+            testsupport::keyboardTo(*dialog);
+        dialog->GetTextCtrl()->SetFocus();
+        step(*dialog);
+        // A step that stopped short leaves no run behind.
+        if (dialog->IsShown())
+            dialog->EndModal(wxID_CANCEL);
+    });
+    const bool confirmed = dialog->Edit(0, buffer);
+    dialog->Destroy();
+    testsupport::flushEvents();
+    return confirmed;
+}
+
+// The clipboard's bytes as the text a paste puts in: as the owner's format says, each line break of any system once,
+// to a zero byte at most, and no further than a title takes.
+TEST(PastedText, ReadsTheOwnersBytesAsOneTextOfLinesNoLongerThanATitleTakes)
+{
+    const std::string title(kMaxPastedCharacters, 'x');
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool latin1;
+        wxString text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"line breaks of Windows, old Macs and Linux", "a\r\nb\rc\nd\r\n", false, "a\nb\nc\nd\n", false},
+        {"a zero byte ends the text", std::string("ab\0cd", 5), false, "ab", false},
+        {"bytes that are no UTF-8 are left out", "a\xff\xc3(b\xed\xa0\x80", false, "a(b", false},
+        {"letters of two to four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", false,
+         wxString::FromUTF8("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), false},
+        {"Latin-1 of an older program", "caf\xe9", true, wxString::FromUTF8("caf\xc3\xa9"), false},
+        {"as long as a title takes", title, false, title, false},
+        {"one letter longer", title + "y", false, title, true},
+        {"a line break of two bytes counts once", title.substr(1) + "\r\ny", false, title.substr(1) + "\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool cut = false;
+        const wxString text = PastedText(std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()), c.latin1, cut);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(cut, c.cut);
+    }
+}
+
+TEST(TextEditorPaste, CtrlVPastesWhatAnotherProgramHoldsNoMoreThanATitleTakes)
+{
+    // Its own process: the window manager's.
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    Display* display = testsupport::startWindowManager(manager);
+    ASSERT_NE(display, nullptr);
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    const std::string picture = writeFile("picture.png", testsupport::blackPng(8, 6, 2));
+    const std::string pictureBomb = writeFile("bomb.png", testsupport::headerOnlyPng(100000, 100000));
+    const std::string bold = writeFile("bold.xml", boldRichText("Bold words"));
+    const std::string longRich = writeFile("long.xml", boldRichText(wxString('r', kMaxPastedCharacters + 2000)));
+    const std::string fullRich = writeFile("full.xml", boldRichText(wxString('f', kMaxPastedCharacters)));
+    const std::string brokenRich = writeFile("broken.xml", "<?xml version=\"1.0\"?><richtext><paragraphlayout>");
+    const std::string added = "Left alone";
+    // What the owner sent for the last paste.
+    long long sentForPaste = 0;
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool(CRichTextCtrl&)> offer;
+        // The text after the paste, and what else it must show.
+        wxString text;
+        std::function<void(CRichTextCtrl&)> check;
+        // What the box says, when one comes.
+        const char* message;
+    };
+    const Case cases[] = {
+        {"another program's text",
+         [&](CRichTextCtrl&) { return owner.offerText("from elsewhere"); },
+         added + "from elsewhere",
+         {},
+         nullptr},
+        {"a copy of the editor's own",
+         [&](CRichTextCtrl& text) {
+             text.SetSelection(0, 4);
+             const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+             const Window before = XGetSelectionOwner(display, clipboard);
+             const bool copied = testsupport::pressWithControl(display, 'c') && testsupport::yieldAndPumpUntil([&] {
+                                     return XGetSelectionOwner(display, clipboard) != before;
+                                 });
+             text.SelectNone();
+             text.SetInsertionPointEnd();
+             return copied;
+         },
+         added + "Left",
+         {},
+         nullptr},
+        {"1 MB of text",
+         [&](CRichTextCtrl&) { return owner.offerHuge("UTF8_STRING", 1 << 20); },
+         added + longTextStart(),
+         {},
+         "only its first 10000 characters were pasted"},
+        {"the toolkit's rich text", [&](CRichTextCtrl&) { return owner.offerFile("wxRichText", bold); },
+         added + "Bold words",
+         [&](CRichTextCtrl& text) {
+             wxRichTextAttr style;
+             ASSERT_TRUE(text.GetStyle(static_cast<long>(added.size()) + 1, style));
+             EXPECT_EQ(style.GetFontWeight(), wxFONTWEIGHT_BOLD);
+         },
+         nullptr},
+        {"a rich text as long as a title takes",
+         [&](CRichTextCtrl&) { return owner.offerFile("wxRichText", fullRich); },
+         added + wxString('f', kMaxPastedCharacters),
+         {},
+         nullptr},
+        {"a rich text longer than a title takes",
+         [&](CRichTextCtrl&) { return owner.offerFile("wxRichText", longRich); },
+         added + wxString('r', kMaxPastedCharacters),
+         {},
+         "only its first 10000 characters were pasted"},
+        {"a rich text that does not parse",
+         [&](CRichTextCtrl&) { return owner.offerFile("wxRichText", brokenRich); },
+         added,
+         {},
+         "cannot be read"},
+        {"32 MB of rich text", [&](CRichTextCtrl&) { return owner.offerHuge("wxRichText", 32 << 20); }, added,
+         [&](CRichTextCtrl&) {
+             EXPECT_LE(sentForPaste, static_cast<long long>(kMaxPastedRichTextBytes + 2 * 64 * 1024))
+                 << "the owner's long text was read further than a paste takes";
+         },
+         "larger than a title takes"},
+        {"a picture", [&](CRichTextCtrl&) { return owner.offerFile("image/png", picture); }, "",
+         [&](CRichTextCtrl& text) { EXPECT_EQ(picturesIn(text.GetBuffer()), 1); }, nullptr},
+        {"a picture beyond the pixel budget",
+         [&](CRichTextCtrl&) { return owner.offerFile("image/png", pictureBomb); },
+         added,
+         {},
+         "cannot be read"},
+    };
+
+    CLogRecorder log;
+    runTitleEditor([&](CEditTextDialog& dialog) {
+        CRichTextCtrl* text = dialog.GetTextCtrl();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            wxRichTextBuffer start;
+            start.AddParagraph(added);
+            text->LoadBuffer(start);
+            text->SetInsertionPointEnd();
+            const long long sentBefore = owner.sentBytes();
+            ASSERT_TRUE(c.offer(*text));
+            // The user sees Paste offered before pressing its key.
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return pasteOffered(dialog); }));
+            CMessageBoxes boxes;
+            // A paste is one step of the text's history.
+            const auto steps = [&] { return text->GetCommandProcessor()->GetCommands().GetCount(); };
+            const std::size_t before = steps();
+            ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil(
+                [&] { return !text->IsPasting() && (steps() != before || !boxes.texts.empty()); }, 1000))
+                << "the paste came to no end";
+            sentForPaste = owner.sentBytes() - sentBefore;
+            if (!c.text.empty()) {
+                EXPECT_EQ(text->GetValue(), c.text) << text->GetValue().length() << " characters";
+            }
+            if (c.check)
+                c.check(*text);
+            if (c.message) {
+                EXPECT_EQ(boxes.texts.size(), 1u);
+                EXPECT_NE(boxes.texts.empty() ? std::string::npos : boxes.texts[0].find(c.message), std::string::npos)
+                    << (boxes.texts.empty() ? "no box" : boxes.texts[0]);
+            } else {
+                EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+            }
+            std::printf("%s: %lld bytes sent by the owner\n", c.name, sentForPaste);
+        }
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(log.all.find("forgotten"), std::string::npos) << log.all;
+    for (const std::string& path : {picture, pictureBomb, bold, longRich, fullRich, brokenRich})
+        std::remove(path.c_str());
+}
+
+// Ends the owner once the test's patience has run out, as a user kills a program that hangs, unless the test is
+// done before.
+class CPatience
+{
+public:
+    CPatience(testsupport::CClipboardOwner& owner, std::chrono::seconds patience)
+        : m_thread([this, &owner, patience] {
+              std::unique_lock<std::mutex> hold(m_lock);
+              if (!m_ended.wait_for(hold, patience, [this] { return m_done; })) {
+                  m_ranOut = true;
+                  owner.kill();
+              }
+          })
+    {}
+    ~CPatience()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+    bool ranOut() const { return m_ranOut; }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::atomic<bool> m_ranOut{false};
+    std::thread m_thread;
+};
+
+// Another program held a text the user copied and then hangs: it takes the clipboard again and never answers. Paste
+// still shows the text it held until the desktop gives up asking what the new owner offers, and the user presses
+// Ctrl+V. The editor goes on answering: letters typed meanwhile land, Escape closes it at once, and left alone the
+// paste gives up at its time limit with a word to the user. The owner stays silent throughout; should the editor not
+// come back, the test ends the owner after a while and fails.
+TEST(TextEditorPaste, AnOwnerThatNeverAnswersHoldsNeitherTheKeysNorEscape)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    Display* display = testsupport::startWindowManager(manager);
+    ASSERT_NE(display, nullptr);
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    CPatience patience(owner, std::chrono::seconds(30));
+
+    struct Case
+    {
+        const char* name;
+        // Escape once the letters have landed; else the paste is left to its time limit.
+        bool escape;
+        const char* typed;
+    };
+    const Case cases[] = {{"Escape while the paste waits", true, "abc"},
+                          {"the paste left to its time limit", false, "xyz"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageBoxes boxes;
+        bool closedWhileSilent = false;
+        const bool confirmed = runTitleEditor([&](CEditTextDialog& dialog) {
+            CRichTextCtrl* text = dialog.GetTextCtrl();
+            text->SetInsertionPointEnd();
+            ASSERT_TRUE(owner.offerText("copied before"));
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return pasteOffered(dialog); }));
+            ASSERT_TRUE(owner.takeSilently());
+            ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
+            ASSERT_TRUE(testsupport::typeOnKeyboard(display, c.typed));
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return text->GetValue().Contains(c.typed); }, 1000))
+                << "the letters typed after Ctrl+V did not land";
+            if (c.escape) {
+                EXPECT_TRUE(text->IsPasting());
+                ASSERT_TRUE(testsupport::typeOnKeyboard(display, "\x1b"));
+                EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !dialog.IsShown(); }, 1000));
+                closedWhileSilent = !dialog.IsShown() && !patience.ranOut();
+                return;
+            }
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 3000))
+                << "the paste did not give up";
+            EXPECT_FALSE(patience.ranOut()) << "the paste gave up only once the owner had gone";
+            EXPECT_FALSE(text->IsPasting());
+            EXPECT_EQ(text->GetValue(), wxString("Left alone") + c.typed) << "nothing is pasted";
+        });
+        EXPECT_FALSE(confirmed);
+        if (c.escape) {
+            EXPECT_TRUE(closedWhileSilent) << "Escape closed the editor only once the owner had gone";
+            EXPECT_TRUE(boxes.texts.empty()) << "a paste the user left with Escape says nothing";
+        } else {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find("does not answer"), std::string::npos) << boxes.texts[0];
+        }
+    }
+}
+
+} // namespace
