@@ -123,10 +123,20 @@ TEST(DynamicRowListBoxTip, NamesTheItemUnderThePointerOnlyWhileNoDialogRuns)
         row->addItem(first.get());
         list->addRow(row.get());
         frame->Show();
-        // The list's scroll bar stands unmapped while there is nothing to scroll.
+        // On the screen where it stays (the list's scroll bar stands unmapped while there is nothing to scroll); the
+        // tip needs no keyboard, which a manager may give a new window late.
+        wxPoint last(-1, -1);
+        int steady = 0;
         ASSERT_TRUE(testsupport::yieldAndPumpUntil(
-            [&] { return testsupport::mappedOnScreen(*list) && (!managed || frame->IsActive()); }));
-        testsupport::yieldAndPumpUntil([] { return false; }, 20);
+            [&] {
+                if (!testsupport::mappedOnScreen(*list) || !testsupport::viewableOnServer(*frame))
+                    return false;
+                const wxPoint at = list->GetScreenPosition();
+                steady = at == last ? steady + 1 : 0;
+                last = at;
+                return steady >= 5;
+            },
+            1000));
         // The item spans x 60 .. 180 and y 0 .. 50; the list is empty below it.
         const wxPoint onItem(100, 25), below(300, 200);
 
