@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/containr.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -53,6 +54,10 @@ wxBEGIN_EVENT_TABLE(CModalFrame, wxFrame)
 wxEND_EVENT_TABLE()
 // clang-format on
 
+namespace {
+void installKeyRedirect();
+} // namespace
+
 CModalFrame::CModalFrame() = default;
 
 CModalFrame::CModalFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& position,
@@ -75,6 +80,7 @@ bool CModalFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title,
     m_hadFocusWindow = m_focusWindow.get() != nullptr;
     if (!wxFrame::Create(parent, id, title, position, size, style | wxTAB_TRAVERSAL, name))
         return false;
+    installKeyRedirect();
     if (!m_hasFont)
         SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     return true;
@@ -134,8 +140,19 @@ int redirectKey(void* grabWidget, void* event, void*)
     static const auto toplevelOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
     static const auto sensitive = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
     static const auto send = reinterpret_cast<Send>(::dlsym(RTLD_DEFAULT, "gtk_widget_event"));
+    static const auto focusOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+    if (!toplevelOf || !sensitive || !send || !focusOf || !grabWidget)
+        return 0;
+    // A frame in which no window has the keyboard drops the key, as when the button that had it was disabled by
+    // what the user did last (an undo); the frame gives it back before the key goes on.
+    if (void* toplevel = toplevelOf(grabWidget); toplevel && sensitive(toplevel) && !focusOf(toplevel))
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* frame = wxDynamicCast(window, CModalFrame); frame && frame->GetHandle() == toplevel) {
+                frame->TakeKeyboardBack();
+                break;
+            }
     std::vector<wxWeakRef<CModalFrame>>& frames = runningFrames();
-    if (!toplevelOf || !sensitive || !send || frames.empty() || !grabWidget)
+    if (frames.empty())
         return 0;
     CModalFrame* frame = frames.back().get();
     if (!frame || !frame->IsShown() || !frame->GetHandle() || !sensitive(frame->GetHandle()))
@@ -288,6 +305,14 @@ bool CModalFrame::Enable(bool enable)
             focus && wxGetTopLevelParent(focus) == this && focus->IsShownOnScreen() && focus->IsEnabled())
             focus->SetFocus();
     return changed;
+}
+
+void CModalFrame::TakeKeyboardBack()
+{
+    wxWindow* last = m_lastFocus.get();
+    if (last && (wxGetTopLevelParent(last) != this || !last->IsShownOnScreen() || !last->CanAcceptFocus()))
+        last = nullptr;
+    wxSetFocusToChild(this, &last);
 }
 
 void CModalFrame::OnChildFocus(wxChildFocusEvent& event)

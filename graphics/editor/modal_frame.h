@@ -83,6 +83,9 @@ public:
     bool Destroy() override;
     // Enabled again, the frame gives the keyboard back to the window of its own that had it when it was disabled.
     bool Enable(bool enable = true) override;
+    // A key came while no window of the frame has the keyboard (the one that had it was disabled or hidden): the
+    // window that had it last gets it again if it can take it, otherwise the frame's first that can.
+    void TakeKeyboardBack();
 
     bool EmulateButtonClickIfPresent(int id);
 

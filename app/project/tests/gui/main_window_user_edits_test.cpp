@@ -1112,3 +1112,25 @@ TEST_F(MainWindowUserEdits, CtrlZAndCtrlYWorkRightAfterSaveAsWithoutAClick)
     key('y', wxMOD_CONTROL);
     EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "Ctrl+Y back from another window";
 }
+
+// The button with the keyboard disabled, as Shape is when an undo takes the last picture away: the toolkit leaves the
+// keyboard with no window, and Ctrl+Z and Ctrl+Y still work without a click.
+TEST_F(MainWindowUserEdits, CtrlZAndCtrlYWorkAfterTheButtonWithTheKeyboardIsDisabled)
+{
+    loadSixPictures();
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    wxWindow* shape = m_frame->FindWindow(CSlideshowMovieEditorFrame::kNewShapeId);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return shape->IsShownOnScreen() && shape->IsEnabled(); }));
+    shape->SetFocus();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return wxWindow::FindFocus() == shape; }));
+    shape->Disable();
+    testsupport::flushEvents();
+    ASSERT_EQ(wxWindow::FindFocus(), nullptr) << "the toolkit gave the keyboard to no window";
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "Ctrl+Z with no window holding the keyboard";
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "and Ctrl+Y";
+}
