@@ -32,6 +32,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
+#include "graphics/editor/editor.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/clipboard_owner.h"
 #include "tests/support/x_keyboard.h"
@@ -459,6 +460,92 @@ void pasteIntoTextEditor(CProgramDriver& driver)
     XCloseDisplay(display);
 }
 
+// The graphic editor the window shows, the clip editor's title canvas.
+graphics::components::CEditor* shownCanvas(wxWindow& window)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* editor = dynamic_cast<graphics::components::CEditor*>(child); editor && editor->IsShownOnScreen())
+            return editor;
+        if (graphics::components::CEditor* inside = shownCanvas(*child))
+            return inside;
+    }
+    return nullptr;
+}
+
+// Ctrl+V pressed on the title canvas of the clip editor (given the keyboard by a real click on it) while another
+// program holds 200 MB of text, or tells it holds a text and never hands it over: the longest the window took to
+// answer from the key until the paste is done (or, with the silent owner, until it gave up with its box), how long
+// that took, the peak memory it added, and with the silent owner how long Ctrl+A took to select meanwhile. Then an
+// owner that answers nothing at all: how long until Paste is no longer offered.
+void pasteOntoTheCanvas(CProgramDriver& driver)
+{
+    med::CSlideshowMovieEditorFrame& frame = driver.frame();
+    if (!driver.addPhotos(1) || !selectFirstPicture(driver))
+        return;
+    graphics::components::CEditor* canvas = shownCanvas(frame);
+    Display* display = XOpenDisplay(nullptr);
+    const std::filesystem::path helper =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "lumetta_clipboard_owner";
+    testsupport::CClipboardOwner owner(helper.string());
+    if (!canvas || !display || !owner.isReady()) {
+        driver.fail("no canvas, display or clipboard owner");
+        return;
+    }
+    const wxRect rect = canvas->GetScreenRect();
+    driver.movePointerTo(rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2));
+    wxUIActionSimulator().MouseClick();
+    if (!driver.waitFor([&] { return canvas->HasFocus(); }, 10))
+        canvas->SetFocus();
+    const struct
+    {
+        const char* name;
+        std::function<bool()> offer;
+        bool stalled;
+    } cases[] = {
+        {"canvas paste 200 MB text", [&] { return owner.offerHuge("UTF8_STRING", std::size_t(200) << 20); }, false},
+        {"canvas paste, owner never hands over", [&] { return owner.takeAndStall(); }, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        if (!c.offer() ||
+            !driver.waitFor([&] { return canvas->IsCommandEnabled(graphics::components::kCmdPaste); }, 10)) {
+            driver.fail(name + ": Paste is not offered");
+            return;
+        }
+        CPasteBoxes boxes;
+        const double memoryBefore = statusKilobytes("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        CWindowPinger pinger(frame);
+        const Clock::time_point pressed = Clock::now();
+        testsupport::pressWithControl(display, 'v');
+        if (c.stalled) {
+            driver.waitFor([&] { return canvas->IsPasting(); }, 5);
+            canvas->ClearSelection(false);
+            const Clock::time_point all = Clock::now();
+            testsupport::pressWithControl(display, 'a');
+            if (driver.waitFor([&] { return !canvas->GetSelection().empty(); }, 10))
+                driver.figure(name + ": Ctrl+A to selected", millisSince(all));
+            else
+                driver.fail(name + ": Ctrl+A did not select");
+        }
+        if (driver.waitFor(
+                [&] { return !canvas->IsPasting() && (canvas->GetDocument()->GetCount() > 1 || boxes.shown > 0); },
+                120))
+            driver.figure(name + (c.stalled ? ": until the box" : ": until pasted"), millisSince(pressed));
+        else
+            driver.fail(name + ": the paste did not end");
+        driver.figure(name + ": longest window wait", pinger.stop());
+        driver.figure(name + ": peak memory added (KB)", std::max(0.0, statusKilobytes("VmHWM:") - memoryBefore));
+    }
+    const Clock::time_point taken = Clock::now();
+    if (owner.takeSilently() &&
+        driver.waitFor([&] { return !canvas->IsCommandEnabled(graphics::components::kCmdPaste); }, 60))
+        driver.figure("silent owner: until Paste is off", millisSince(taken));
+    else
+        driver.fail("Paste stayed offered after a silent owner took the clipboard");
+    XCloseDisplay(display);
+}
+
 } // namespace
 
 std::vector<Scenario> scenarios()
@@ -524,6 +611,19 @@ std::vector<Scenario> scenarios()
           {"paste, silent owner: Escape to closed", 0},
           {"paste, silent owner: peak memory added (KB)", 0}},
          pasteIntoTextEditor},
+        {"canvaspaste",
+         "add a photo, click its title canvas and press Ctrl+V while another program holds 200 MB of text, or tells "
+         "it holds a text and never hands it over (then Ctrl+A); then another program takes the clipboard silently",
+         1,
+         {{"canvas paste 200 MB text: until pasted", 0},
+          {"canvas paste 200 MB text: longest window wait", 0},
+          {"canvas paste 200 MB text: peak memory added (KB)", 0},
+          {"canvas paste, owner never hands over: Ctrl+A to selected", 0},
+          {"canvas paste, owner never hands over: until the box", 0},
+          {"canvas paste, owner never hands over: longest window wait", 0},
+          {"canvas paste, owner never hands over: peak memory added (KB)", 0},
+          {"silent owner: until Paste is off", 0}},
+         pasteOntoTheCanvas},
     };
 }
 

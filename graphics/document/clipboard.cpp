@@ -19,6 +19,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/xml_load.h"
+#include "framework/platform/toolkit/clipboard_reader.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/graphic_image.h"
@@ -31,7 +32,6 @@ extern "C" {
 void* gdk_display_get_default();
 GdkAtom gdk_atom_intern(const char* name, int onlyIfExists);
 void* gtk_clipboard_get(GdkAtom selection);
-void gtk_clipboard_request_targets(void* clipboard, void (*received)(void*, GdkAtom*, int, void*), void* data);
 }
 
 namespace graphics {
@@ -43,14 +43,7 @@ namespace {
 const char* const kDocumentEntry = "graphic-document.xml";
 
 // The formats of an owner's answer that are kept; a program offers a few dozen at most.
-constexpr int kOfferedFormatsKept = 256;
-
-wxString describe(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const peru::CException*>(&error))
-        return peru::toWxString(own->getText());
-    return wxString(error.what());
-}
+constexpr std::size_t kOfferedFormatsKept = 256;
 
 } // namespace
 
@@ -85,7 +78,12 @@ void CDataObjectGraphicDocument::SetDocument(CGraphicContainer& document)
 
 bool CDataObjectGraphicDocument::GetDocument(CGraphicContainer& target)
 {
-    wxMemoryInputStream memory(GetData(), GetSize());
+    return ReadGraphicDocumentBytes(GetData(), GetSize(), target);
+}
+
+bool ReadGraphicDocumentBytes(const void* data, std::size_t size, CGraphicContainer& target)
+{
+    wxMemoryInputStream memory(data, size);
     wxZipInputStream zip(memory, wxConvUTF8);
     peru::P<CZipCatalogue> catalogue = CZipCatalogue::Create(&zip);
     if (!catalogue->OpenEntry(kDocumentEntry))
@@ -164,88 +162,11 @@ void CClipboard::SetGraphicDocument(CGraphicContainer& document)
     wxTheClipboard->Clear();
     if (!wxTheClipboard->SetData(data))
         return;
-    // What we offer is known at once; an answer on its way may be older.
-    m_offered = std::move(formats);
+    // What we offer is known at once; an answer on its way was the last owner's.
     if (m_asking)
-        m_askAgain = true;
+        m_asking->Stop();
+    m_offered = std::move(formats);
     wxTheClipboard->Flush();
-}
-
-peru::P<CGraphicDocument> CClipboard::GetGraphicDocument()
-{
-    wxClipboardLocker locker;
-    if (!locker)
-        return {};
-    CDataObjectGraphicDocument data;
-    if (!wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data))
-        return {};
-    peru::P<CGraphicDocument> document = CGraphicDocument::Create();
-    try {
-        data.GetDocument(*document);
-    } catch (const std::exception& error) {
-        // Another process may have put anything there; a paste must not end the program.
-        wxLogWarning("The graphic document on the clipboard cannot be read: %s", describe(error));
-        document = CGraphicDocument::Create();
-    }
-    return document;
-}
-
-bool CClipboard::HasGraphicDocument()
-{
-    wxClipboardLocker locker;
-    if (!locker)
-        return false;
-    return wxTheClipboard->IsSupported(wxDataFormat(kGraphicDocumentFormatId));
-}
-
-wxString CClipboard::GetText()
-{
-    wxClipboardLocker locker;
-    if (!locker)
-        return wxString();
-    wxTextDataObject data;
-    if (!wxTheClipboard->GetData(data))
-        return wxString();
-    return data.GetText();
-}
-
-wxBitmap CClipboard::GetBitmap(CPictureBytes* read)
-{
-    wxClipboardLocker locker;
-    if (!locker)
-        return wxNullBitmap;
-    // The picture's bytes as they came, decoded within the pixel budget: another program may have put anything
-    // there, and the toolkit's own picture object decodes whatever size the bytes claim.
-    wxCustomDataObject data{wxDataFormat(wxDF_BITMAP)};
-    if (!wxTheClipboard->GetData(data) || data.GetSize() == 0)
-        return wxNullBitmap;
-    wxImage image;
-    {
-        wxLogNull quiet;
-        CPictureBytes bytes;
-        if (!LoadPictureBytesAsRead(data.GetData(), data.GetSize(), image, bytes))
-            return wxNullBitmap;
-        if (read)
-            *read = std::move(bytes);
-    }
-    return wxBitmap(image);
-}
-
-bool CClipboard::HasText()
-{
-    wxClipboardLocker locker;
-    if (!locker)
-        return false;
-    // Texts travel as UTF-8 on X, which the toolkit names the Unicode format.
-    return wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT);
-}
-
-bool CClipboard::HasBitmap()
-{
-    wxClipboardLocker locker;
-    if (!locker)
-        return false;
-    return wxTheClipboard->IsSupported(wxDF_BITMAP);
 }
 
 bool CClipboard::OffersPaste()
@@ -289,35 +210,31 @@ void CClipboard::AskOwner()
 {
     if (!m_system)
         return;
-    if (m_asking) {
-        m_askAgain = true;
-        return;
-    }
-    m_asking = true;
-    // GTK gives up on an owner that does not answer and then tells nothing offered.
-    gtk_clipboard_request_targets(m_system, &CClipboard::OfferReceived, this);
+    // What the last owner offered is not the new one's: nothing is offered until it has told. A question still on
+    // its way was put to the last owner, which may never answer.
+    m_offered.clear();
+    if (!m_asking)
+        m_asking = std::make_unique<CClipboardWorker>();
+    m_asking->Stop();
+    const std::string display = peru::win32::toolkitDisplayName();
+    m_asking->Start([this, display](const std::atomic<bool>& stop) -> std::function<void()> {
+        std::vector<std::string> names;
+        peru::win32::CClipboardReader reader(display, kClipboardAnswerLimit, stop);
+        reader.offered(names, kOfferedFormatsKept);
+        return [this, names] {
+            // An owner may list anything: what no paste reads is never looked at.
+            m_offered.clear();
+            for (const std::string& name : names)
+                m_offered.emplace_back(wxString::FromUTF8(name));
+            // The paste commands show the new state at the next idle turn.
+            wxWakeUpIdle();
+        };
+    });
 }
 
 void CClipboard::OwnerChanged(void*, void*, void* self)
 {
     static_cast<CClipboard*>(self)->AskOwner();
-}
-
-void CClipboard::OfferReceived(void*, GdkAtom* formats, int count, void* self)
-{
-    auto* clipboard = static_cast<CClipboard*>(self);
-    clipboard->m_asking = false;
-    if (clipboard->m_askAgain) {
-        clipboard->m_askAgain = false;
-        clipboard->AskOwner();
-        return;
-    }
-    // An owner may list anything: what no paste reads is never looked at.
-    clipboard->m_offered.clear();
-    for (int i = 0; formats && i < std::min(count, kOfferedFormatsKept); ++i)
-        clipboard->m_offered.emplace_back(formats[i]);
-    // The paste commands show the new state at the next idle turn.
-    wxWakeUpIdle();
 }
 
 } // namespace graphics

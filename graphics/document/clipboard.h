@@ -6,7 +6,9 @@
 //
 // On X the private format is an atom, pictures travel as image/png and texts as UTF8_STRING.
 // Flushing keeps the data after the program ends only where a clipboard manager runs.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -14,6 +16,7 @@
 #include <wx/string.h>
 
 #include "framework/core/object/object.h"
+#include "graphics/document/clipboard_read.h"
 #include "graphics/document/resource_store.h"
 
 namespace graphics {
@@ -42,30 +45,26 @@ public:
     bool GetDocument(CGraphicContainer& target);
 };
 
-// The process-wide clipboard service; GUI thread only. Every operation opens the toolkit's
-// clipboard itself and closes it again, also when an error propagates. A clipboard that cannot be
-// opened gives each operation's empty answer.
+// Reads the program's document format, a zip of the document's resources and its XML, into the target; false when
+// it holds no document entry. XML that does not parse leaves the target as it was; errors of loading the elements
+// propagate, and so does an entry larger than kMaxClipboardDocumentXmlBytes, which is read no further than its
+// bound.
+bool ReadGraphicDocumentBytes(const void* data, std::size_t size, CGraphicContainer& target);
+
+// The process-wide clipboard service; GUI thread only. A copy hands the document to the toolkit's clipboard; what
+// there is to paste is read through a reader of the clipboard's own off the window's thread (clipboard_read.h),
+// since the owner may be another program that is slow or never answers.
 class CClipboard : public peru::CObject
 {
 public:
     static CClipboard* Get();
 
     void SetGraphicDocument(CGraphicContainer& document);
-    // Null when the clipboard offers no graphic document. Data of the private format may come from
-    // any process: a document that cannot be read is logged and pastes as an empty document.
-    peru::P<CGraphicDocument> GetGraphicDocument();
-    bool HasGraphicDocument();
-    wxString GetText();
-    // The picture on the clipboard; with `read`, also the bytes a document may keep for it (LoadPictureBytesAsRead).
-    wxBitmap GetBitmap(CPictureBytes* read = nullptr);
-    bool HasText();
-    bool HasBitmap();
 
-    // What the clipboard offers, for the state of paste commands, which windows ask on every idle turn. Each Has
-    // question above waits for the clipboard's owner, which may be another program that is slow or never answers.
-    // These wait for nothing: the owner is asked in the background only when it changes (the display tells every
-    // change, ours too) and its answer is kept. A copy of ours is known at once; nothing is offered until the first
-    // answer has come, and nothing in a process without a display.
+    // What the clipboard offers, for the state of paste commands, which windows ask on every idle turn. They wait for
+    // nothing: the owner is asked in the background when it changes (the display tells every change, ours too), and
+    // what it answers is kept. Until it has answered, and when it does not answer in time, nothing is offered; a copy
+    // of ours is known at once. Nothing is offered in a process without a display.
     // Whether there is anything to paste: a graphic document, a picture or a text.
     bool OffersPaste();
     bool OffersText();
@@ -83,16 +82,14 @@ private:
     // The display's clipboard, watched from the first question on.
     void WatchOwner();
     void AskOwner();
-    // The display's callbacks (GTK's clipboard, its atoms as pointers).
+    // The display's callback (GTK's clipboard).
     static void OwnerChanged(void* system, void* event, void* self);
-    static void OfferReceived(void* system, GdkAtom* formats, int count, void* self);
 
     void* m_system = nullptr;
     bool m_watched = false;
-    bool m_asking = false;
-    // The owner changed while it was being asked: the answer on its way is an old one.
-    bool m_askAgain = false;
     std::vector<wxDataFormat> m_offered;
+    // The question to the owner, one at a time.
+    std::unique_ptr<CClipboardWorker> m_asking;
 };
 
 } // namespace graphics

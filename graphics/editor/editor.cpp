@@ -5,6 +5,7 @@
 
 #include "framework/core/toolkit/mouse_capture.h"
 #include "graphics/document/animation/animation_image.h"
+#include "graphics/document/clipboard_read.h"
 
 namespace graphics::components {
 
@@ -20,6 +21,8 @@ CEditor::CEditor(wxWindow* parent, wxWindowID id, const wxPoint& position, const
 
 CEditor::~CEditor()
 {
+    // What the clipboard's owner may still hand over finds no editor.
+    m_paste.reset();
     if (m_tag == kTagAlive)
         StopAnimations();
     m_tag = kTagDestroyed;

@@ -27,6 +27,8 @@ class wxToolBar;
 class wxRichTextBuffer;
 
 namespace graphics {
+class CClipboardWorker;
+struct CClipboardContent;
 class CGraphicText;
 class CGraphicTable;
 class CGraphicImage;
@@ -220,11 +222,18 @@ public:
     void ChangeScaleMargins();
     void ToggleTransparentHit();
 
-    // The clipboard, deletion and selecting everything.
+    // The clipboard, deletion and selecting everything. A paste asks the clipboard's owner off the window's thread
+    // and puts in what it hands over once it has come, as one step on the document it was asked on: no more than a
+    // title holds, with a word to the user when something was left out or nothing could be pasted. Meanwhile the
+    // window goes on with its events; a paste asked for again while one waits puts the same in once more.
     void CutSelection();
     void CopySelection();
     void Paste();
     void PasteAndResize();
+    // Whether a paste waits for the clipboard's owner.
+    bool IsPasting() const;
+    // Forgets a paste that waits for the owner, as the user who gives up on it.
+    void StopPaste();
     void DuplicateSelection();
     void DeleteSelection();
     void ClearSelectedContent();
@@ -367,6 +376,12 @@ protected:
     bool m_dragCacheValid = false;
     peru::P<CGraphicControl> m_menuControl;
     std::vector<ArrangePreset> m_arrangePresets;
+    // The paste that waits for the clipboard's owner: whether it resizes, how many times it was asked for, and the
+    // document it was asked on.
+    std::unique_ptr<CClipboardWorker> m_paste;
+    bool m_pasteResizes = false;
+    int m_pastesAsked = 0;
+    peru::P<CGraphicContainer> m_pasteDocument;
 
 private:
     void readdHandleControls();
@@ -379,6 +394,8 @@ private:
                                               bool withDialog, bool select, bool announceFirst);
     // Selects what a paste inserted, then tells the hubs.
     void selectInserted(const COperationElement& operation);
+    void startPaste(bool resize);
+    void takePasted(CClipboardContent content);
     // Adds to the step the growth (and, back onto the page, the move) the edited text needs to show whole.
     void fitTextBox(COperationStackElement& stack, const peru::P<CGraphicElement>& element,
                     const wxRichTextBuffer& buffer);

@@ -1,6 +1,7 @@
 // The clipboard, deletion, selecting everything, and the background picture.
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <wx/filedlg.h>
 #include <wx/log.h>
@@ -8,6 +9,7 @@
 
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/clipboard.h"
+#include "graphics/document/clipboard_read.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/picture_file.h"
@@ -25,11 +27,6 @@ namespace {
 wxString clipboardText(const char* key, const char* english)
 {
     return peru::localizeWx(key, english);
-}
-
-bool clipboardOffersAnything(CClipboard* clipboard)
-{
-    return clipboard && (clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument());
 }
 
 // The picture's proportions, covering the whole frame.
@@ -79,68 +76,102 @@ void CEditor::selectInserted(const COperationElement& operation)
 
 void CEditor::Paste()
 {
-    const peru::P<CGraphicContainer> document = GetDocument();
-    CClipboard* clipboard = CClipboard::Get();
-    if (!document || !clipboardOffersAnything(clipboard))
-        return;
-    peru::P<COperationNewElement> operation;
-    createOperation(operation, document, clipboardText("graphics.CEditor.PasteFromClipboard", "Paste from clipboard"));
-    const CDoubleRect box = document->GetContentBox();
-    if (clipboard->HasGraphicDocument()) {
-        const peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-        if (!pasted)
-            return;
-        const CDoublePoint centre = pasted->GetBoundingBox().getCenter();
-        // A block whose centre lies on the page lands where it was copied from.
-        if (!box.containsPoint(centre))
-            pasted->Transform(CMatrix::FromTranslation(FindFreePosition(CDoublePoint(35, 35), 10) - centre));
-        for (int i = 0; i < pasted->GetCount(); ++i)
-            operation->AddElement(pasted->GetElement(i));
-    } else {
-        if (clipboard->HasBitmap()) {
-            // Kept as the bytes that came, or as a PNG: a paste loses nothing of the picture.
-            CPictureBytes read;
-            const wxBitmap bitmap = clipboard->GetBitmap(&read);
-            if (bitmap.IsOk()) {
-                const peru::P<CGraphicElement> image = CGraphicImage::Create();
-                image->SetSize(0.3 * box.width, 0.3 * box.height);
-                image->SetCenter(FindFreePosition(CDoublePoint(35, 35), 10));
-                AsGraphicImage(image.get())->SetBitmapAsRead(bitmap, read);
-                AsGraphicImage(image.get())->FitSizeToBitmap();
-                operation->AddElement(image);
-            }
-        }
-        if (clipboard->HasText()) {
-            const peru::P<CGraphicElement> text = CGraphicText::Create();
-            text->SetSize(0.3 * box.width, 0.3 * box.height);
-            text->SetCenter(FindFreePosition(CDoublePoint(35, 35), 10));
-            std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
-            buffer->InsertTextWithUndo(0, clipboard->GetText(), nullptr);
-            static_cast<CGraphicText*>(text.get())->SetRichTextBuffer(*buffer);
-            operation->AddElement(text);
-        }
-    }
-    if (operation->GetElementCount() > 0 && ExecuteOperation(operation))
-        selectInserted(*operation);
+    startPaste(false);
 }
 
 void CEditor::PasteAndResize()
 {
+    startPaste(true);
+}
+
+bool CEditor::IsPasting() const
+{
+    return m_paste && m_paste->IsRunning();
+}
+
+void CEditor::StopPaste()
+{
+    if (m_paste)
+        m_paste->Stop();
+    m_pastesAsked = 0;
+    m_pasteDocument = nullptr;
+}
+
+void CEditor::startPaste(bool resize)
+{
     const peru::P<CGraphicContainer> document = GetDocument();
-    CClipboard* clipboard = CClipboard::Get();
-    if (!document || !clipboard || !clipboard->HasGraphicDocument())
+    if (!document)
         return;
-    const peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-    if (!pasted || pasted->IsEmpty())
+    if (IsPasting()) {
+        if (resize == m_pasteResizes && document == m_pasteDocument)
+            ++m_pastesAsked;
         return;
+    }
+    if (!m_paste)
+        m_paste = std::make_unique<CClipboardWorker>();
+    m_pasteResizes = resize;
+    m_pastesAsked = 1;
+    m_pasteDocument = document;
+    // Resizing pastes only a document of ours; a plain paste takes a picture and a text too when there is none.
+    const unsigned kinds = resize ? kClipboardDocument : kClipboardDocument | kClipboardPicture | kClipboardText;
+    m_paste->StartRead(kinds, [this](CClipboardContent content) { takePasted(std::move(content)); });
+}
+
+void CEditor::takePasted(CClipboardContent content)
+{
+    const int times = std::exchange(m_pastesAsked, 0);
+    const peru::P<CGraphicContainer> asked = std::move(m_pasteDocument);
+    const peru::P<CGraphicContainer> document = GetDocument();
+    // The document the paste was asked on is no longer the one shown: the paste is forgotten.
+    if (!document || document != asked)
+        return;
+    ClipboardProblem problem = content.problem;
     peru::P<COperationNewElement> operation;
     createOperation(operation, document,
-                    clipboardText("graphics.CEditor.PasteAndResize", "Paste from clipboard and resize"));
-    pasted->FitInto(document->GetContentBox());
-    for (int i = 0; i < pasted->GetCount(); ++i)
-        operation->AddElement(pasted->GetElement(i));
-    if (ExecuteOperation(operation))
+                    m_pasteResizes ? clipboardText("graphics.CEditor.PasteAndResize", "Paste from clipboard and resize")
+                                   : clipboardText("graphics.CEditor.PasteFromClipboard", "Paste from clipboard"));
+    const CDoubleRect box = document->GetContentBox();
+    for (int time = 0; time < times && problem != ClipboardProblem::unreadable; ++time) {
+        if (content.HasDocument()) {
+            const peru::P<CGraphicDocument> pasted = ClipboardDocument(content.document);
+            if (!pasted) {
+                problem = ClipboardProblem::unreadable;
+                break;
+            }
+            if (m_pasteResizes) {
+                pasted->FitInto(box);
+            } else {
+                const CDoublePoint centre = pasted->GetBoundingBox().getCenter();
+                // A block whose centre lies on the page lands where it was copied from.
+                if (!box.containsPoint(centre))
+                    pasted->Transform(CMatrix::FromTranslation(FindFreePosition(CDoublePoint(35, 35), 10) - centre));
+            }
+            for (int i = 0; i < pasted->GetCount(); ++i)
+                operation->AddElement(pasted->GetElement(i));
+            continue;
+        }
+        if (content.picture.IsOk()) {
+            // Kept as the bytes that came, or as a PNG: a paste loses nothing of the picture.
+            const peru::P<CGraphicElement> image = CGraphicImage::Create();
+            image->SetSize(0.3 * box.width, 0.3 * box.height);
+            image->SetCenter(FindFreePosition(CDoublePoint(35, 35), 10));
+            AsGraphicImage(image.get())->SetBitmapAsRead(wxBitmap(content.picture), content.pictureBytes);
+            AsGraphicImage(image.get())->FitSizeToBitmap();
+            operation->AddElement(image);
+        }
+        if (!content.text.empty()) {
+            const peru::P<CGraphicElement> text = CGraphicText::Create();
+            text->SetSize(0.3 * box.width, 0.3 * box.height);
+            text->SetCenter(FindFreePosition(CDoublePoint(35, 35), 10));
+            std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
+            buffer->InsertTextWithUndo(0, content.text, nullptr);
+            static_cast<CGraphicText*>(text.get())->SetRichTextBuffer(*buffer);
+            operation->AddElement(text);
+        }
+    }
+    if (problem != ClipboardProblem::unreadable && operation->GetElementCount() > 0 && ExecuteOperation(operation))
         selectInserted(*operation);
+    TellClipboardProblem(this, problem);
 }
 
 void CEditor::DuplicateSelection()

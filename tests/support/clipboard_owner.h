@@ -87,6 +87,9 @@ public:
     }
     // Takes the clipboard and answers nobody, as a program that hangs.
     bool takeSilently() { return ask("silent") == "owned"; }
+    // Takes the clipboard with a text and a picture, tells what it offers and never hands either over, as a program
+    // that hangs once asked for its data.
+    bool takeAndStall() { return ask("stall") == "owned"; }
     // Ends the helper at once, from any thread, as a user kills a program that hangs.
     void kill()
     {

@@ -33,6 +33,8 @@ struct FreeReply
 };
 template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 
+} // namespace
+
 class CSelectionRead
 {
 public:
@@ -51,21 +53,96 @@ public:
     ClipboardContent read(const std::vector<ClipboardFormat>& formats)
     {
         ClipboardContent content;
-        if (!m_connection || xcb_connection_has_error(m_connection) || !makeWindow()) {
-            content.outcome = ClipboardContent::Outcome::failed;
-            return content;
-        }
-        content.outcome = readFirstOffered(formats, content);
+        content.outcome = open();
+        if (content.outcome == ClipboardContent::Outcome::read)
+            content.outcome = readFirstOffered(formats, content);
         if (content.outcome != ClipboardContent::Outcome::read &&
             content.outcome != ClipboardContent::Outcome::tooLarge) {
             content.format.clear();
             content.bytes.clear();
         }
+        remember(content.outcome);
         return content;
+    }
+
+    ClipboardContent::Outcome offered(std::vector<std::string>& names, std::size_t most)
+    {
+        names.clear();
+        ClipboardContent::Outcome outcome = open();
+        if (outcome != ClipboardContent::Outcome::read)
+            return outcome;
+        if (!m_listed)
+            return ClipboardContent::Outcome::none;
+        // Asked all at once: a round trip for each name would let a long list take long.
+        std::vector<xcb_get_atom_name_cookie_t> cookies;
+        for (std::size_t i = 0; i < std::min(most, m_offered.size()); ++i)
+            cookies.push_back(xcb_get_atom_name(m_connection, m_offered[i]));
+        Wait wait = Wait::done;
+        for (const xcb_get_atom_name_cookie_t cookie : cookies) {
+            const Reply<xcb_get_atom_name_reply_t> reply = await<xcb_get_atom_name_reply_t>(cookie.sequence, wait);
+            if (!reply) {
+                // The replies still on their way are let go with the connection.
+                names.clear();
+                outcome = failure(wait);
+                remember(outcome);
+                return outcome;
+            }
+            names.emplace_back(xcb_get_atom_name_name(reply.get()),
+                               static_cast<std::size_t>(std::max(xcb_get_atom_name_name_length(reply.get()), 0)));
+        }
+        return names.empty() ? ClipboardContent::Outcome::none : ClipboardContent::Outcome::read;
     }
 
 private:
     enum class Wait { done, stopped, timedOut, broken };
+
+    // The conversation's start, once: the owner, the server's time and the formats the owner lists. Outcome::read
+    // when there is an owner to ask.
+    ClipboardContent::Outcome open()
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_ended = begin();
+        }
+        return m_ended;
+    }
+
+    // An outcome that ends the conversation: no later read gets further.
+    void remember(ClipboardContent::Outcome outcome)
+    {
+        if (outcome == ClipboardContent::Outcome::noAnswer || outcome == ClipboardContent::Outcome::stopped ||
+            outcome == ClipboardContent::Outcome::failed)
+            m_ended = outcome;
+    }
+
+    ClipboardContent::Outcome begin()
+    {
+        if (!m_connection || xcb_connection_has_error(m_connection) || !makeWindow())
+            return ClipboardContent::Outcome::failed;
+        Wait wait = Wait::done;
+        m_clipboard = atom("CLIPBOARD", wait);
+        if (wait == Wait::done)
+            m_property = atom("LUMETTA_CLIPBOARD_READ", wait);
+        if (wait == Wait::done)
+            m_incremental = atom("INCR", wait);
+        if (wait != Wait::done)
+            return failure(wait);
+
+        const xcb_get_selection_owner_cookie_t ownerCookie = xcb_get_selection_owner(m_connection, m_clipboard);
+        const Reply<xcb_get_selection_owner_reply_t> owner =
+            await<xcb_get_selection_owner_reply_t>(ownerCookie.sequence, wait);
+        if (!owner)
+            return failure(wait);
+        if (owner->owner == XCB_WINDOW_NONE)
+            return ClipboardContent::Outcome::none;
+        wait = serverTime();
+        if (wait != Wait::done)
+            return failure(wait);
+        wait = offeredFormats(m_offered, m_listed);
+        if (wait != Wait::done)
+            return failure(wait);
+        return ClipboardContent::Outcome::read;
+    }
 
     bool makeWindow()
     {
@@ -213,36 +290,14 @@ private:
     ClipboardContent::Outcome readFirstOffered(const std::vector<ClipboardFormat>& formats, ClipboardContent& content)
     {
         Wait wait = Wait::done;
-        m_clipboard = atom("CLIPBOARD", wait);
-        if (wait == Wait::done)
-            m_property = atom("LUMETTA_CLIPBOARD_READ", wait);
-        if (wait == Wait::done)
-            m_incremental = atom("INCR", wait);
         std::vector<xcb_atom_t> wanted;
         for (const ClipboardFormat& format : formats)
             if (wait == Wait::done)
                 wanted.push_back(atom(format.name, wait));
         if (wait != Wait::done)
             return failure(wait);
-
-        const xcb_get_selection_owner_cookie_t ownerCookie = xcb_get_selection_owner(m_connection, m_clipboard);
-        const Reply<xcb_get_selection_owner_reply_t> owner =
-            await<xcb_get_selection_owner_reply_t>(ownerCookie.sequence, wait);
-        if (!owner)
-            return failure(wait);
-        if (owner->owner == XCB_WINDOW_NONE)
-            return ClipboardContent::Outcome::none;
-        wait = serverTime();
-        if (wait != Wait::done)
-            return failure(wait);
-
-        std::vector<xcb_atom_t> offered;
-        bool listed = false;
-        wait = offeredFormats(offered, listed);
-        if (wait != Wait::done)
-            return failure(wait);
         for (std::size_t i = 0; i < formats.size(); ++i) {
-            if (listed && std::find(offered.begin(), offered.end(), wanted[i]) == offered.end())
+            if (m_listed && std::find(m_offered.begin(), m_offered.end(), wanted[i]) == m_offered.end())
                 continue;
             bool given = false;
             wait = convert(wanted[i], given);
@@ -314,15 +369,35 @@ private:
     xcb_timestamp_t m_time = XCB_CURRENT_TIME;
     Clock::time_point m_deadline;
     const std::atomic<bool>& m_stop;
+    bool m_opened = false;
+    ClipboardContent::Outcome m_ended = ClipboardContent::Outcome::read;
+    // What the owner lists, when it answered the question (an old program may not).
+    std::vector<xcb_atom_t> m_offered;
+    bool m_listed = false;
 };
 
-} // namespace
+CClipboardReader::CClipboardReader(const std::string& display, std::chrono::milliseconds limit,
+                                   const std::atomic<bool>& stop)
+    : m_read(std::make_unique<CSelectionRead>(display, Clock::now() + limit, stop))
+{}
+
+CClipboardReader::~CClipboardReader() = default;
+
+ClipboardContent CClipboardReader::read(const std::vector<ClipboardFormat>& formats)
+{
+    return m_read->read(formats);
+}
+
+ClipboardContent::Outcome CClipboardReader::offered(std::vector<std::string>& names, std::size_t most)
+{
+    return m_read->offered(names, most);
+}
 
 ClipboardContent readClipboard(const std::string& display, const std::vector<ClipboardFormat>& formats,
                                std::chrono::milliseconds limit, const std::atomic<bool>& stop)
 {
-    CSelectionRead read(display, Clock::now() + limit, stop);
-    return read.read(formats);
+    CClipboardReader reader(display, limit, stop);
+    return reader.read(formats);
 }
 
 std::string toolkitDisplayName()

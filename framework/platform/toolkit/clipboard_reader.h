@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,32 @@ struct ClipboardContent
     std::vector<unsigned char> bytes;
 };
 
-// The first of the formats, in the order given, that the clipboard's owner offers. Blocks for at most `limit`, and
-// for a few milliseconds at most once `stop` is set. `display` names the display (empty: DISPLAY's).
+class CSelectionRead;
+
+// One conversation with the clipboard's owner, on the thread that holds it: the owner is asked once what it offers,
+// and then for as many of its formats as the reads want, all within one time limit. Each call blocks for no longer
+// than what is left of `limit`, and for a few milliseconds at most once `stop` is set; once the limit has passed,
+// the owner stopped answering or the stop was set, every further call ends at once with that outcome. `display`
+// names the display (empty: DISPLAY's).
+class CClipboardReader
+{
+public:
+    CClipboardReader(const std::string& display, std::chrono::milliseconds limit, const std::atomic<bool>& stop);
+    ~CClipboardReader();
+    CClipboardReader(const CClipboardReader&) = delete;
+    CClipboardReader& operator=(const CClipboardReader&) = delete;
+
+    // The first of the formats, in the order given, that the owner offers.
+    ClipboardContent read(const std::vector<ClipboardFormat>& formats);
+    // The names of the formats the owner lists, the first `most` of them: Outcome::read with the names, or why there
+    // are none (Outcome::none also for an owner that lists nothing).
+    ClipboardContent::Outcome offered(std::vector<std::string>& names, std::size_t most);
+
+private:
+    std::unique_ptr<CSelectionRead> m_read;
+};
+
+// The first of the formats, in the order given, that the clipboard's owner offers: one conversation of one read.
 ClipboardContent readClipboard(const std::string& display, const std::vector<ClipboardFormat>& formats,
                                std::chrono::milliseconds limit, const std::atomic<bool>& stop);
 

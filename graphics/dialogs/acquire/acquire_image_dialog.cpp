@@ -27,6 +27,7 @@
 #include "graphics/dialogs/acquire/recent_images.h"
 #include "graphics/dialogs/dialog_menus.h"
 #include "graphics/document/clipboard.h"
+#include "graphics/document/clipboard_read.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/geometry_helpers.h"
 #include "graphics/document/matrix.h"
@@ -189,6 +190,7 @@ CAcquireImageDialog::CAcquireImageDialog(const peru::P<peru::IHelp>& help, CEdit
 
 CAcquireImageDialog::~CAcquireImageDialog()
 {
+    m_clipboardRead.reset();
     if (m_scanCancel)
         m_scanCancel->set();
     m_painter->Detach();
@@ -345,20 +347,33 @@ void CAcquireImageDialog::OnUpdateTools(wxUpdateUIEvent& event)
     event.Enable(m_picture != nullptr);
 }
 
+bool CAcquireImageDialog::IsReadingClipboard() const
+{
+    return m_clipboardRead && m_clipboardRead->IsRunning();
+}
+
 void CAcquireImageDialog::OnFromClipboard(wxCommandEvent&)
 {
-    CClipboard* clipboard = CClipboard::Get();
-    if (!clipboard->HasBitmap())
+    if (IsReadingClipboard())
         return;
-    const wxBitmap bitmap = clipboard->GetBitmap();
-    if (bitmap.IsOk())
-        ShowImage(bitmap, false);
+    if (!m_clipboardRead)
+        m_clipboardRead = std::make_unique<CClipboardWorker>();
+    // The owner is asked off the window's thread: the dialog answers its buttons, Cancel and Escape among them,
+    // whatever the owner does, and shows the picture once it has come.
+    m_clipboardRead->StartRead(kClipboardPicture, [this](CClipboardContent content) {
+        if (content.picture.IsOk())
+            ShowImage(wxBitmap(content.picture), false);
+        else if (content.problem == ClipboardProblem::noAnswer)
+            TellClipboardProblem(this, content.problem);
+        else if (content.problem != ClipboardProblem::none)
+            showCouldNotLoad();
+    });
 }
 
 void CAcquireImageDialog::OnUpdateFromClipboard(wxUpdateUIEvent& event)
 {
     // What the clipboard's owner last told: the button's state never waits for another program.
-    event.Enable(!IsScanning() && CClipboard::Get()->OffersBitmap());
+    event.Enable(!IsScanning() && !IsReadingClipboard() && CClipboard::Get()->OffersBitmap());
 }
 
 void CAcquireImageDialog::OnUpdateSource(wxUpdateUIEvent& event)
@@ -459,6 +474,8 @@ void CAcquireImageDialog::OnReady(wxCommandEvent&)
 {
     if (m_scanCancel)
         m_scanCancel->set();
+    if (m_clipboardRead)
+        m_clipboardRead->Stop();
     EndModal(5100);
 }
 
@@ -466,14 +483,18 @@ void CAcquireImageDialog::OnCancel(wxCommandEvent&)
 {
     if (m_scanCancel)
         m_scanCancel->set();
+    if (m_clipboardRead)
+        m_clipboardRead->Stop();
     EndModal(5101);
 }
 
 bool CAcquireImageDialog::Show(bool show)
 {
-    // However the dialog goes away, a running scan ends with it.
+    // However the dialog goes away, a running scan and a read of the clipboard end with it.
     if (!show && m_scanCancel)
         m_scanCancel->set();
+    if (!show && m_clipboardRead)
+        m_clipboardRead->Stop();
     return CAcquireImageDialogBaseFB::Show(show);
 }
 

@@ -21,6 +21,10 @@
 #include "graphics/document/graphic_image.h"
 #include "graphics/editor/editor.h"
 
+namespace graphics {
+class CClipboardWorker;
+}
+
 namespace graphics::components {
 
 class CRecentImagesList;
@@ -93,6 +97,8 @@ public:
     const wxBitmap* GetPicture() const { return m_picture.get(); }
     bool IsFromRecent() const { return m_fromRecent; }
     bool IsScanning() const { return m_scanCancel != nullptr; }
+    // Whether From Clipboard waits for the clipboard's owner.
+    bool IsReadingClipboard() const;
     CEditor* GetPreview() const { return m_preview; }
     CRecentImagesList* GetRecentList() const { return m_recentList; }
     wxToolBar* GetToolBar() const { return m_toolBar; }
@@ -153,6 +159,8 @@ private:
     bool CopyStream(peru::IInStream& in, peru::IOutStream& out, IDownloadStatus* status);
 
     peru::P<peru::ISignal> m_scanCancel;
+    // From Clipboard's read, which asks the clipboard's owner off the window's thread.
+    std::unique_ptr<CClipboardWorker> m_clipboardRead;
     bool m_fromRecent = false;
     std::unique_ptr<wxBitmap> m_picture;
     std::unique_ptr<wxBitmap> m_cutOut;

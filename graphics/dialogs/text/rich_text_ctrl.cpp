@@ -1,12 +1,15 @@
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <wx/caret.h>
+#include <wx/dataobj.h>
+#include <wx/datetime.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
@@ -23,15 +26,11 @@ namespace graphics::components {
 // clang-format off
 wxBEGIN_EVENT_TABLE(CRichTextCtrl, wxRichTextCtrl)
     EVT_PAINT(CRichTextCtrl::OnPaint)
+    EVT_MOTION(CRichTextCtrl::OnMouseMove)
 wxEND_EVENT_TABLE()
 // clang-format on
 
 namespace {
-
-wxString pasteText(const char* key, const char* text)
-{
-    return peru::localizeWx(key, text);
-}
 
 // The toolkit's rich text from the clipboard, read as a document's is, no more than kMaxPastedCharacters long;
 // false when it cannot be read. `cut` tells whether it was longer.
@@ -72,34 +71,55 @@ wxRichTextImageBlock pastedPictureBlock(const std::vector<unsigned char>& bytes)
     return block;
 }
 
-void tellPasteProblem(wxWindow* parent, CPastedContent::Problem problem)
+// The toolkit's rich text as a drop target takes it: no more than a paste takes, nothing copied of more. It only
+// receives, never offers.
+class CDroppedRichText : public wxDataObjectSimple
 {
-    wxString text;
-    switch (problem) {
-    case CPastedContent::Problem::none:
-        return;
-    case CPastedContent::Problem::cut:
-        text = wxString::Format(pasteText("graphics.CRichTextCtrl.PasteCut", "The clipboard holds more text than a "
-                                                                             "title takes: only its first %d "
-                                                                             "characters were pasted."),
-                                static_cast<int>(kMaxPastedCharacters));
-        break;
-    case CPastedContent::Problem::tooLarge:
-        text = pasteText("graphics.CRichTextCtrl.PasteTooLarge",
-                         "What the clipboard holds is larger than a title takes. Nothing was pasted.");
-        break;
-    case CPastedContent::Problem::unreadable:
-        text = pasteText("graphics.CRichTextCtrl.PasteUnreadable",
-                         "What the clipboard holds cannot be read. Nothing was pasted.");
-        break;
-    case CPastedContent::Problem::noAnswer:
-        text = pasteText("graphics.CRichTextCtrl.PasteNoAnswer",
-                         "The program that holds the clipboard does not answer. Nothing was pasted.");
-        break;
+public:
+    CDroppedRichText() : wxDataObjectSimple(wxDataFormat(kRichTextFormat)) {}
+    size_t GetDataSize() const override { return 0; }
+    bool GetDataHere(void*) const override { return false; }
+    bool SetData(size_t length, const void* data) override
+    {
+        bytes.clear();
+        tooLarge = length > kMaxPastedRichTextBytes;
+        if (tooLarge || !data)
+            return false;
+        bytes.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + length);
+        return true;
     }
-    wxMessageBox(text, pasteText("graphics.CStandAloneWizard.Information", "Information"), wxOK | wxCENTRE,
-                 wxGetTopLevelParent(parent));
-}
+
+    std::vector<unsigned char> bytes;
+    bool tooLarge = false;
+};
+
+// In place of the toolkit's target, whose reader of rich text needs a handler the program does not install and
+// tells the user so.
+class CRichTextDropTarget : public wxDropTarget
+{
+public:
+    explicit CRichTextDropTarget(CRichTextCtrl* text) : wxDropTarget(new CDroppedRichText()), m_text(text) {}
+
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult kind) override
+    {
+        if (!m_text->IsEditable())
+            return wxDragNone;
+        m_text->ShowDropPlace(wxPoint(x, y));
+        return kind;
+    }
+
+    wxDragResult OnData(wxCoord, wxCoord, wxDragResult kind) override
+    {
+        auto* dropped = static_cast<CDroppedRichText*>(GetDataObject());
+        dropped->bytes.clear();
+        dropped->tooLarge = false;
+        GetData();
+        return m_text->TakeDropped(kind, std::move(dropped->bytes), dropped->tooLarge);
+    }
+
+private:
+    CRichTextCtrl* m_text;
+};
 
 } // namespace
 
@@ -107,7 +127,9 @@ CRichTextCtrl::CRichTextCtrl(wxWindow* parent, wxWindowID id, const wxString& va
                              const wxSize& size, long style, const wxValidator& validator, const wxString& name)
     : wxRichTextCtrl(parent, id, value, pos, size, style, validator, name),
       m_paste([this](CPastedContent content) { TakePasted(std::move(content)); })
-{}
+{
+    SetDropTarget(new CRichTextDropTarget(this));
+}
 
 CRichTextCtrl::~CRichTextCtrl() = default;
 
@@ -173,15 +195,15 @@ void CRichTextCtrl::StopPaste()
 void CRichTextCtrl::TakePasted(CPastedContent content)
 {
     const int times = std::exchange(m_pastesAsked, 0);
-    CPastedContent::Problem problem = content.problem;
+    ClipboardProblem problem = content.problem;
     wxRichTextBuffer rich;
     if (content.kind == CPastedContent::Kind::richText) {
         bool cut = false;
         if (!readPastedRichText(std::move(content.richText), rich, cut)) {
             content.kind = CPastedContent::Kind::nothing;
-            problem = CPastedContent::Problem::unreadable;
+            problem = ClipboardProblem::unreadable;
         } else if (cut) {
-            problem = CPastedContent::Problem::cut;
+            problem = ClipboardProblem::cut;
         }
     }
     if (content.kind != CPastedContent::Kind::nothing && IsEditable()) {
@@ -212,7 +234,129 @@ void CRichTextCtrl::TakePasted(CPastedContent content)
             EndBatchUndo();
         }
     }
-    tellPasteProblem(this, problem);
+    TellClipboardProblem(this, problem);
+}
+
+void CRichTextCtrl::ShowDropPlace(const wxPoint& point)
+{
+    // As the toolkit's drag shows it where the text was dragged from.
+    long position = 0;
+    int hit = 0;
+    wxRichTextObject* hitObject = nullptr;
+    wxRichTextParagraphLayoutBox* container = FindContainerAtPoint(GetUnscaledPoint(point), position, hit, hitObject);
+    if (!(hit & wxRICHTEXT_HITTEST_NONE) && container && container->AcceptsFocus()) {
+        StoreFocusObject(container);
+        SetCaretPositionAfterClick(container, position, hit);
+    }
+}
+
+wxDragResult CRichTextCtrl::TakeDropped(wxDragResult kind, std::vector<unsigned char> xml, bool tooLarge)
+{
+    SetPreDrag(false);
+    if ((kind != wxDragCopy && kind != wxDragMove) || !IsEditable())
+        return wxDragNone;
+    // Told once the drop is over: the dragging program waits for its end meanwhile.
+    const auto tell = [this](ClipboardProblem problem) {
+        CallAfter([this, problem] { TellClipboardProblem(this, problem); });
+    };
+    if (tooLarge) {
+        tell(ClipboardProblem::tooLarge);
+        return wxDragNone;
+    }
+    wxRichTextBuffer rich;
+    bool cut = false;
+    if (xml.empty() || !readPastedRichText(std::move(xml), rich, cut)) {
+        tell(ClipboardProblem::unreadable);
+        return wxDragNone;
+    }
+    const long position = GetCaretPosition();
+    wxRichTextParagraphLayoutBox* target = GetFocusObject();
+    // Only a move of the text dragged from here takes it from its place; another program moves its own.
+    const bool moved = kind == wxDragMove && m_draggingOut && m_draggedFrom;
+    long placeInOrigin = position;
+    if (moved) {
+        // The place in the dragged text's own container, when the drop's lies within it.
+        bool within = m_draggedFrom == target;
+        for (wxRichTextObject* object = target; !within && object; object = object->GetParent())
+            if (object->GetParent() == m_draggedFrom) {
+                within = true;
+                placeInOrigin = object->GetRange().GetStart();
+            }
+        // Onto itself it does not move.
+        if (within && m_draggedRange.Contains(placeInOrigin))
+            return wxDragNone;
+    }
+    // Ahead of the place it goes, the dragged text leaves after the drop: before it, first.
+    const bool removeAfter = moved && placeInOrigin > m_draggedRange.GetEnd();
+    BeginBatchUndo(_("Drag"));
+    if (moved && !removeAfter)
+        m_draggedFrom->DeleteRangeWithUndo(m_draggedRange, this, &GetBuffer());
+    target->InsertParagraphsWithUndo(&GetBuffer(), position + 1, rich, this, 0);
+    ShowPosition(position + rich.GetOwnRange().GetEnd());
+    if (removeAfter)
+        m_draggedFrom->DeleteRangeWithUndo(m_draggedRange, this, &GetBuffer());
+    EndBatchUndo();
+    SelectNone();
+    Refresh();
+    if (cut)
+        tell(ClipboardProblem::cut);
+    return kind;
+}
+
+void CRichTextCtrl::OnMouseMove(wxMouseEvent& event)
+{
+    // The toolkit's own drag offers its rich text through a handler the program does not install, and tells the
+    // user so: the drag starts here instead, at the same distance and time from the press.
+    const wxPoint from = GetDragStartPoint();
+    const int distance = std::abs(from.x - event.GetPosition().x) + std::abs(from.y - event.GetPosition().y);
+    if (!GetPreDrag() || !event.Dragging() || distance <= 10 ||
+        (wxDateTime::UNow() - GetDragStartTime()).GetMilliseconds() <= 100) {
+        event.Skip();
+        return;
+    }
+    SetDragging(false);
+    const wxRichTextRange range = GetInternalSelectionRange();
+    if (range == wxRICHTEXT_NONE) {
+        SetPreDrag(false);
+        return;
+    }
+    const long caret = GetCaretPosition();
+    wxRichTextParagraphLayoutBox* focus = GetFocusObject();
+
+    wxRichTextBuffer fragment;
+    focus->CopyFragment(range, fragment);
+    wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
+    wxMemoryOutputStream out;
+    handler.SaveFile(&fragment, out);
+    wxDataObjectComposite offered;
+    offered.Add(new wxTextDataObject(focus->GetTextForRange(range)));
+    std::vector<unsigned char> xml(out.GetLength());
+    if (!xml.empty())
+        out.CopyTo(xml.data(), xml.size());
+    auto* rich = new wxCustomDataObject(wxDataFormat(kRichTextFormat));
+    rich->SetData(xml.size(), xml.data());
+    offered.Add(rich, true);
+
+    m_draggingOut = true;
+    m_draggedRange = range;
+    m_draggedFrom = focus;
+    wxRichTextDropSource source(offered, this);
+    BeginBatchUndo(_("Drag"));
+    switch (source.DoDragDrop(wxDrag_AllowMove | wxDrag_DefaultMove)) {
+    case wxDragMove:
+    case wxDragCopy:
+        break;
+    default:
+        // Nothing was dropped: the caret goes back where it was.
+        Refresh();
+        SetCaretPosition(caret);
+        SetFocusObject(focus, false);
+        break;
+    }
+    EndBatchUndo();
+    m_draggingOut = false;
+    m_draggedFrom = nullptr;
+    SetPreDrag(false);
 }
 
 void CRichTextCtrl::OnPaint(wxPaintEvent&)

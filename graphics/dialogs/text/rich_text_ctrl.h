@@ -1,6 +1,9 @@
 #pragma once
 // The text area of the text editor: the toolkit's rich-text control, painted through an effect DC so
 // that text in the control's background colour keeps a visible outline, with buffer copies in and out.
+#include <vector>
+
+#include <wx/dnd.h>
 #include <wx/richtext/richtextctrl.h>
 
 #include "graphics/dialogs/text/clipboard_paste.h"
@@ -37,13 +40,27 @@ public:
     // Forgets a paste that waits for the owner: the editor's run has ended.
     void StopPaste();
 
+    // A drop of the toolkit's rich text, from another program or dragged here from the text itself, is read as a
+    // paste reads it and goes in where the pointer let go of it, the dragged text leaving its place when it was
+    // moved; what cannot be read is refused in the program's words. Its bytes, no more than a paste takes, as the
+    // drag handed them over; `tooLarge` when it handed over more.
+    wxDragResult TakeDropped(wxDragResult kind, std::vector<unsigned char> xml, bool tooLarge);
+    // Moves the caret to where a drop at that point of the window would go in.
+    void ShowDropPlace(const wxPoint& point);
+
 private:
     void OnPaint(wxPaintEvent& event);
+    // Starts the drag of the selection, offering it as the program writes a title's rich text and as plain text.
+    void OnMouseMove(wxMouseEvent& event);
     void TakePasted(CPastedContent content);
 
     CClipboardPaste m_paste;
     // How many pastes wait for the read that runs.
     int m_pastesAsked = 0;
+    // The text dragged from here while its drag runs: where it came from, for a move that drops it here.
+    bool m_draggingOut = false;
+    wxRichTextRange m_draggedRange;
+    wxRichTextParagraphLayoutBox* m_draggedFrom = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -200,6 +200,30 @@ private:
     Window m_window = 0;
 };
 
+// What a paste of the kinds takes from the clipboard, read as the program reads it: off the window's thread, which
+// goes on with its events (and answers for a copy of ours) meanwhile.
+CClipboardContent pasted(unsigned kinds)
+{
+    CClipboardWorker read;
+    std::optional<CClipboardContent> found;
+    EXPECT_TRUE(read.StartRead(kinds, [&](CClipboardContent content) { found = std::move(content); }));
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return found.has_value(); }, 1000)) << "the read came to no end";
+    return found.value_or(CClipboardContent());
+}
+
+// The document a paste takes; null when the clipboard offers none or it cannot be read.
+peru::P<CGraphicDocument> pastedDocument()
+{
+    const CClipboardContent content = pasted(kClipboardDocument);
+    return content.HasDocument() ? ClipboardDocument(content.document) : peru::P<CGraphicDocument>();
+}
+
+// Whether the clipboard comes to offer the format, or not, once its owner has told.
+bool offersBecome(const wxDataFormat& format, bool offered)
+{
+    return testsupport::yieldAndPumpUntil([&] { return CClipboard::Get()->Offers(format) == offered; }, 500);
+}
+
 bool contains(const std::vector<std::string>& names, const std::string& name)
 {
     for (const auto& n : names)
@@ -223,15 +247,18 @@ TEST(Clipboard, OnePictureOffersTheBitmapFirstAndPastesEverywhere)
     CClipboard* clipboard = CClipboard::Get();
     ASSERT_EQ(clipboard, CClipboard::Get());
     document->CopyToClipboard();
-    EXPECT_TRUE(clipboard->HasBitmap());
-    EXPECT_TRUE(clipboard->HasGraphicDocument());
-    EXPECT_FALSE(clipboard->HasText());
-    expectTwoColours(clipboard->GetBitmap().ConvertToImage());
+    EXPECT_TRUE(clipboard->OffersBitmap());
+    EXPECT_TRUE(clipboard->Offers(wxDataFormat(kGraphicDocumentFormatId)));
+    EXPECT_FALSE(clipboard->OffersText());
+    const CClipboardContent plain = pasted(kClipboardPicture | kClipboardText);
+    expectTwoColours(plain.picture);
+    EXPECT_EQ(plain.text, "");
+    EXPECT_EQ(plain.pictureBytes.type, wxBITMAP_TYPE_PNG);
 
-    peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-    ASSERT_TRUE(pasted);
-    ASSERT_EQ(pasted->GetCount(), 1);
-    CGraphicImage* image = AsGraphicImage(pasted->GetElement(0).get());
+    peru::P<CGraphicDocument> document2 = pastedDocument();
+    ASSERT_TRUE(document2);
+    ASSERT_EQ(document2->GetCount(), 1);
+    CGraphicImage* image = AsGraphicImage(document2->GetElement(0).get());
     ASSERT_TRUE(image && image->GetBitmap());
     expectTwoColours(image->GetBitmap()->ConvertToImage());
     EXPECT_NEAR(image->GetCenter().x, 30, 1e-9);
@@ -259,15 +286,17 @@ TEST(Clipboard, OneTextOffersItsPlainText)
 
     CClipboard* clipboard = CClipboard::Get();
     clipboard->SetGraphicDocument(*document);
-    EXPECT_TRUE(clipboard->HasText());
-    EXPECT_FALSE(clipboard->HasBitmap());
-    EXPECT_TRUE(clipboard->HasGraphicDocument());
-    EXPECT_EQ(clipboard->GetText(), "Hello clipboard");
-    peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-    ASSERT_TRUE(pasted);
-    ASSERT_EQ(pasted->GetCount(), 1);
-    ASSERT_EQ(pasted->GetElement(0)->GetType(), kTypeText);
-    EXPECT_EQ(castToGraphicText(pasted->GetElement(0).get())->GetPlainText(), "Hello clipboard");
+    EXPECT_TRUE(clipboard->OffersText());
+    EXPECT_FALSE(clipboard->OffersBitmap());
+    EXPECT_TRUE(clipboard->Offers(wxDataFormat(kGraphicDocumentFormatId)));
+    const CClipboardContent plain = pasted(kClipboardPicture | kClipboardText);
+    EXPECT_EQ(plain.text, "Hello clipboard");
+    EXPECT_FALSE(plain.picture.IsOk());
+    peru::P<CGraphicDocument> pastedBack = pastedDocument();
+    ASSERT_TRUE(pastedBack);
+    ASSERT_EQ(pastedBack->GetCount(), 1);
+    ASSERT_EQ(pastedBack->GetElement(0)->GetType(), kTypeText);
+    EXPECT_EQ(castToGraphicText(pastedBack->GetElement(0).get())->GetPlainText(), "Hello clipboard");
 
     PeerClient peer;
     ASSERT_TRUE(peer.IsOk());
@@ -316,10 +345,10 @@ TEST(Clipboard, FailedCopyLeavesTheClipboardAsItWas)
     AsGraphicShape(broken.get())->SetShapeType(7);
     EXPECT_THROW(clipboard->SetGraphicDocument(*documentOf({broken})), wxutil::CWXError);
     EXPECT_FALSE(wxTheClipboard->IsOpened());
-    EXPECT_EQ(clipboard->GetText(), "kept");
-    peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-    ASSERT_TRUE(pasted);
-    EXPECT_EQ(pasted->GetCount(), 1);
+    EXPECT_EQ(pasted(kClipboardText).text, "kept");
+    peru::P<CGraphicDocument> kept = pastedDocument();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetCount(), 1);
 }
 
 // Only a lone, non-empty picture or text is offered in a plain format as well.
@@ -346,16 +375,15 @@ TEST(Clipboard, OtherDocumentsTravelOnlyInThePrivateFormat)
         EXPECT_EQ(offered->GetPreferredFormat(), wxDataFormat(kGraphicDocumentFormatId));
 
         clipboard->SetGraphicDocument(*c.document);
-        EXPECT_TRUE(clipboard->HasGraphicDocument());
-        EXPECT_FALSE(clipboard->HasBitmap());
-        EXPECT_FALSE(clipboard->HasText());
-        EXPECT_FALSE(clipboard->GetBitmap().IsOk());
-        EXPECT_EQ(clipboard->GetText(), "");
-        peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-        ASSERT_TRUE(pasted);
-        ASSERT_EQ(pasted->GetCount(), c.count);
+        EXPECT_TRUE(clipboard->Offers(wxDataFormat(kGraphicDocumentFormatId)));
+        EXPECT_FALSE(clipboard->OffersBitmap());
+        EXPECT_FALSE(clipboard->OffersText());
+        EXPECT_TRUE(pasted(kClipboardPicture | kClipboardText).IsEmpty());
+        peru::P<CGraphicDocument> back = pastedDocument();
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->GetCount(), c.count);
         for (int i = 0; i < c.count; ++i)
-            EXPECT_EQ(pasted->GetElement(i)->GetType(), c.document->GetElement(i)->GetType());
+            EXPECT_EQ(back->GetElement(i)->GetType(), c.document->GetElement(i)->GetType());
     }
 
     // An emptied clipboard offers nothing.
@@ -364,8 +392,8 @@ TEST(Clipboard, OtherDocumentsTravelOnlyInThePrivateFormat)
         ASSERT_TRUE(!!locker);
         wxTheClipboard->Clear();
     }
-    EXPECT_FALSE(clipboard->HasGraphicDocument());
-    EXPECT_FALSE(clipboard->GetGraphicDocument());
+    EXPECT_TRUE(offersBecome(wxDataFormat(kGraphicDocumentFormatId), false));
+    EXPECT_FALSE(pastedDocument());
 }
 
 TEST(Clipboard, PrivateDataIsAZipWithPngPicturesAndTheDocumentLast)
@@ -398,9 +426,8 @@ TEST(Clipboard, PrivateDataIsAZipWithPngPicturesAndTheDocumentLast)
     expectTwoColours(last->GetBitmap()->ConvertToImage());
 }
 
-// Private data may come from any process: what cannot be read pastes as an empty document, and
-// nothing half-read is kept.
-TEST(Clipboard, UnreadablePrivateDataPastesEmpty)
+// Private data may come from any process: what cannot be read pastes nothing, and nothing half-read is kept.
+TEST(Clipboard, UnreadablePrivateDataPastesNothing)
 {
     const std::string valid = [] {
         CDataObjectGraphicDocument data;
@@ -413,19 +440,20 @@ TEST(Clipboard, UnreadablePrivateDataPastesEmpty)
         const char* name;
         std::string bytes;
         bool loadThrows;
+        // No document at all, rather than an empty one.
+        bool unreadable;
     };
     const Case cases[] = {
-        {"not an archive", "this is no zip archive at all", false},
-        {"cut archive", valid.substr(0, valid.size() / 2), false},
-        {"no document entry", zipOf({{"other.xml", "<project/>"}}), false},
-        {"XML that does not parse", xmlOnly("<project><rectangle"), false},
-        {"unknown kind", xmlOnly("<project><rectangle/><rectangle type-name=\"no-such-kind\"/></project>"), true},
-        {"unknown shape", xmlOnly("<project><rectangle/><shape shape=\"square\"/></project>"), true},
-        {"type clash", xmlOnly("<project><rectangle unique=\"5\"/><circle unique=\"5\"/></project>"), true},
+        {"not an archive", "this is no zip archive at all", false, true},
+        {"cut archive", valid.substr(0, valid.size() / 2), false, true},
+        {"no document entry", zipOf({{"other.xml", "<project/>"}}), false, true},
+        {"XML that does not parse", xmlOnly("<project><rectangle"), false, false},
+        {"unknown kind", xmlOnly("<project><rectangle/><rectangle type-name=\"no-such-kind\"/></project>"), true, true},
+        {"unknown shape", xmlOnly("<project><rectangle/><shape shape=\"square\"/></project>"), true, true},
+        {"type clash", xmlOnly("<project><rectangle unique=\"5\"/><circle unique=\"5\"/></project>"), true, true},
         {"document beyond its bound",
-         xmlOnly("<project><rectangle/>" + std::string(kMaxClipboardDocumentXmlBytes, ' ') + "</project>"), true},
+         xmlOnly("<project><rectangle/>" + std::string(kMaxClipboardDocumentXmlBytes, ' ') + "</project>"), true, true},
     };
-    CClipboard* clipboard = CClipboard::Get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.loadThrows) {
@@ -435,19 +463,20 @@ TEST(Clipboard, UnreadablePrivateDataPastesEmpty)
             EXPECT_ANY_THROW(data.GetDocument(*target));
         }
         putPrivateData(c.bytes);
-        ASSERT_TRUE(clipboard->HasGraphicDocument());
-        peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-        ASSERT_TRUE(pasted);
-        EXPECT_EQ(pasted->GetCount(), 0);
-        // The clipboard was closed again.
-        EXPECT_FALSE(wxTheClipboard->IsOpened());
+        ASSERT_TRUE(offersBecome(wxDataFormat(kGraphicDocumentFormatId), true));
+        const CClipboardContent content = pasted(kClipboardDocument);
+        ASSERT_TRUE(content.HasDocument());
+        // Nothing of it is pasted: a document that cannot be read is none, one whose XML does not parse is empty.
+        peru::P<CGraphicDocument> back = ClipboardDocument(content.document);
+        EXPECT_EQ(back ? back->GetCount() : 0, 0);
+        EXPECT_EQ(!back, c.unreadable);
     }
 
     // The same archive whole pastes in full.
     putPrivateData(valid);
-    peru::P<CGraphicDocument> pasted = clipboard->GetGraphicDocument();
-    ASSERT_TRUE(pasted);
-    EXPECT_EQ(pasted->GetCount(), 2);
+    peru::P<CGraphicDocument> whole = pastedDocument();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->GetCount(), 2);
 }
 
 // A few hundred kilobytes of another process's data that inflate to a document of 256 MB are read no further than

@@ -38,6 +38,7 @@
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/tests/document_xml.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/window_checks.h"
 #include "tests/support/zip_bytes.h"
 
 // Answers the text-entry box with a value and a button.
@@ -174,6 +175,13 @@ class CCommandEditor : public CEditor
 public:
     using CEditor::CEditor;
     using CEditor::RunCommand;
+    // A paste as the user's command runs it: the clipboard's owner (this process, for a copy of ours) is asked while
+    // the window's events go on, and the paste lands once it has answered.
+    void RunPaste(int command = kCmdPaste)
+    {
+        RunCommand(command);
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !IsPasting(); })) << "the paste came to no end";
+    }
     void Connect(CCommandRecorder* recorder)
     {
         m_elementChangedHub->Connect(&CCommandRecorder::OnElementChanged, recorder);
@@ -493,7 +501,7 @@ TEST_F(EditorCommands, InsertedAndPastedPicturesAreStoredAsTheyCame)
         wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(pasted)));
     }
     const int count = document->GetCount();
-    editor->RunCommand(kCmdPaste);
+    editor->RunPaste();
     ASSERT_EQ(document->GetCount(), count + 1);
     const auto [extension, bytes] = commandsStoredPicture(*document->GetElement(count));
     EXPECT_EQ(extension, "png");
@@ -505,7 +513,7 @@ TEST_F(EditorCommands, InsertedAndPastedPicturesAreStoredAsTheyCame)
     // Copied and pasted again inside the program: the same bytes.
     select({document->GetElement(count)});
     editor->RunCommand(kCmdCopy);
-    editor->RunCommand(kCmdPaste);
+    editor->RunPaste();
     ASSERT_EQ(document->GetCount(), count + 2);
     EXPECT_EQ(commandsStoredPicture(*document->GetElement(count + 1)), std::make_pair(extension, bytes));
 }
@@ -815,7 +823,7 @@ TEST_F(EditorCommands, PasteLandsInPlaceOrAtAFreePositionOnASmallPage)
     const peru::P<CGraphicElement> b = add(commandsBox(170, 110, 20, 20));
     select({a, b});
     editor->RunCommand(kCmdCopy);
-    editor->RunCommand(kCmdPaste);
+    editor->RunPaste();
     ASSERT_EQ(document->GetCount(), 4);
     EXPECT_TRUE(commandsNear(document->GetElement(2)->GetCenter(), 150, 110));
     EXPECT_TRUE(commandsNear(document->GetElement(3)->GetCenter(), 180, 120));
@@ -825,12 +833,12 @@ TEST_F(EditorCommands, PasteLandsInPlaceOrAtAFreePositionOnASmallPage)
     peru::P<CGraphicDocument> small = CGraphicDocument::Create();
     small->SetContentBox(CDoubleRect(0, 0, 100, 80));
     editor->SetDocument(small);
-    editor->RunCommand(kCmdPaste);
+    editor->RunPaste();
     ASSERT_EQ(small->GetCount(), 2);
     EXPECT_TRUE(commandsNear(small->GetBoundingBox().getCenter(), 35, 35));
     // An element centred at (35, 35) pushes the next block along the diagonal.
     small->AddElement(commandsBox(25, 25, 20, 20));
-    editor->RunCommand(kCmdPaste);
+    editor->RunPaste();
     ASSERT_EQ(small->GetCount(), 5);
     const CDoublePoint first = small->GetElement(3)->GetCenter();
     const CDoublePoint second = small->GetElement(4)->GetCenter();
@@ -848,7 +856,7 @@ TEST_F(EditorCommands, APictureAndATextPasteAsTwoElementsInOneStep)
         both->Add(new wxTextDataObject("pasted words"));
         wxTheClipboard->SetData(both);
     }
-    editor->RunCommand(kCmdPaste);
+    editor->RunPaste();
     ASSERT_EQ(document->GetCount(), 2);
     EXPECT_EQ(historyCount(), 1);
     EXPECT_EQ(document->GetElement(0)->GetType(), 2);
@@ -893,7 +901,7 @@ TEST_F(EditorCommands, UndoAfterCutRestoresTheZOrder)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(document->GetElement(i), boxes[i]);
     // The clipboard keeps what was cut.
-    EXPECT_TRUE(CClipboard::Get()->HasGraphicDocument());
+    EXPECT_TRUE(CClipboard::Get()->Offers(wxDataFormat(kGraphicDocumentFormatId)));
 }
 
 // ---- background ----
@@ -1056,7 +1064,10 @@ TEST_F(EditorCommands, EachCommandRecordsItsNameAndTellsItsHubs)
         if (c.command == kCmdPaste || c.command == kCmdPasteAndResize)
             editor->RunCommand(kCmdCopy);
         journal.clear();
-        editor->RunCommand(c.command);
+        if (c.command == kCmdPaste || c.command == kCmdPasteAndResize)
+            editor->RunPaste(c.command);
+        else
+            editor->RunCommand(c.command);
         EXPECT_EQ(undoName(), c.name);
         EXPECT_EQ(journal, c.hubs);
     }

@@ -574,10 +574,14 @@ TEST_F(EditorInteraction, EnableRulesFollowTheSelectionAndTheDocument)
     editor->SetReadOnly(false);
     elements[2]->AddTag("background");
     EXPECT_TRUE(editor->IsCommandEnabled(kCmdClearBackground));
-    // As the clipboard's owner tells it, once it has been asked.
+    // As the clipboard's owner told it: a copy of ours is offered at once, and once the owner is asked, still.
     CClipboard* clipboard = CClipboard::Get();
-    const bool offered = clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument();
-    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsCommandEnabled(kCmdPaste) == offered; }));
+    editor->SetSelection({elements[0]}, true);
+    editor->RunCommand(kCmdCopy);
+    EXPECT_TRUE(editor->IsCommandEnabled(kCmdPaste));
+    testsupport::flushEvents();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return editor->IsCommandEnabled(kCmdPaste); }));
+    EXPECT_TRUE(clipboard->OffersPaste());
 }
 
 TEST_F(EditorInteraction, TheUndoItemNamesTheOperationItWouldUndo)
@@ -670,8 +674,8 @@ TEST_F(EditorInteraction, TheContextMenuOfAnEmptyPlace)
 {
     // The menu shows what the clipboard's owner told when it was asked.
     CClipboard* clipboard = CClipboard::Get();
-    const bool paste = clipboard->HasBitmap() || clipboard->HasText() || clipboard->HasGraphicDocument();
-    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return clipboard->OffersPaste() == paste; }));
+    testsupport::flushEvents();
+    const bool paste = clipboard->OffersPaste();
     wxMenu menu;
     editor->BuildContextMenu(&menu, 390, 290, true);
     menu.UpdateUI(editor);

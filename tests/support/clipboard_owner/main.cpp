@@ -6,6 +6,8 @@
 //   offerfile <format> <path>  takes the clipboard with the file's bytes in that format (a picture); "owned"
 //   huge <format> <bytes>   takes the clipboard with that many bytes of text in that format: lines of words; "owned"
 //   silent                  takes the clipboard and answers no request for it, as a program that hangs; "owned"
+//   stall                   takes the clipboard with a text and a picture, tells what it offers and never hands
+//                           either over, as a program that hangs once asked for its data; "owned"
 //   release                 gives the clipboard up, leaving it without owner; "released"
 //   requests                "requests <n>": how many selection requests it has answered so far, TARGETS among them
 //   sent                    "sent <n>": how many bytes of data it has sent so far
@@ -50,6 +52,8 @@ struct Owner
     // What it offers, each format with its data.
     std::vector<std::pair<Atom, std::string>> offers;
     bool silent = false;
+    // Answers only what it offers.
+    bool stalled = false;
     bool owning = false;
     long answered = 0;
     unsigned long long sent = 0;
@@ -76,7 +80,7 @@ Atom typeOf(const Owner& owner, Atom format)
 
 void answer(Owner& owner, const XSelectionRequestEvent& request)
 {
-    if (owner.silent)
+    if (owner.silent || (owner.stalled && request.target != owner.targets))
         return;
     XSelectionEvent notify{};
     notify.type = SelectionNotify;
@@ -175,11 +179,12 @@ Time serverTime(Owner& owner)
     return event.xproperty.time;
 }
 
-void take(Owner& owner, std::vector<std::pair<Atom, std::string>> offers, bool silent)
+void take(Owner& owner, std::vector<std::pair<Atom, std::string>> offers, bool silent, bool stalled = false)
 {
     owner.transfers.clear();
     owner.offers = std::move(offers);
     owner.silent = silent;
+    owner.stalled = stalled;
     XSetSelectionOwner(owner.display, owner.clipboard, owner.window, serverTime(owner));
     owner.owning = XGetSelectionOwner(owner.display, owner.clipboard) == owner.window;
     reply(owner.owning ? "owned" : "refused");
@@ -239,6 +244,12 @@ void command(Owner& owner, const std::string& line)
         take(owner, {{XInternAtom(owner.display, format.c_str(), False), hugeText(bytes)}}, false);
     } else if (line == "silent") {
         take(owner, {{owner.utf8, "never sent"}}, true);
+    } else if (line == "stall") {
+        take(owner,
+             {{owner.utf8, "never sent"},
+              {XA_STRING, "never sent"},
+              {XInternAtom(owner.display, "image/png", False), "never sent"}},
+             false, true);
     } else if (line == "release") {
         XSetSelectionOwner(owner.display, owner.clipboard, None, serverTime(owner));
         XSync(owner.display, False);

@@ -21,6 +21,7 @@
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/picture_file.h"
 #include "graphics/editor/editor.h"
+#include "tests/support/window_checks.h"
 
 using namespace med;
 
@@ -105,6 +106,8 @@ TEST_F(TitlePictureWindow, APastedPictureIsStoredOnceAsItCameThroughEverySave)
     }
     m_frame->selectTime(1, true);
     m_frame->titleEditor()->Paste();
+    // The clipboard's owner, this process, hands it over while the window's events go on.
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return !m_frame->titleEditor()->IsPasting(); }));
     {
         // Owning the clipboard, this process would hold a later case's own process, which asks it what the
         // clipboard offers while this one waits for it to end.

@@ -75,6 +75,32 @@ TEST_F(ClipboardReader, TakesTheFirstFormatItWantsThatTheOwnerOffers)
     EXPECT_EQ(read({{"UTF8_STRING", 100}}).outcome, Outcome::none) << "nobody owns the clipboard";
 }
 
+// One conversation asks the owner once what it offers, then for each format a paste wants of it: a picture and a
+// text, and a format not offered without asking. Once the owner stops answering, every further read ends at once.
+TEST_F(ClipboardReader, OneConversationAsksOnceForWhatIsOfferedAndThenForEachFormatWanted)
+{
+    ASSERT_TRUE(owner.offer({{"UTF8_STRING", "plain words"}, {"image/png", "picture bytes"}}));
+    const long askedBefore = owner.answeredRequests();
+    const std::atomic<bool> stop{false};
+    peru::win32::CClipboardReader reader(peru::win32::toolkitDisplayName(), std::chrono::seconds(10), stop);
+    std::vector<std::string> names;
+    EXPECT_EQ(reader.offered(names, 100), Outcome::read);
+    EXPECT_EQ(names, (std::vector<std::string>{"TARGETS", "UTF8_STRING", "image/png"}));
+    EXPECT_EQ(reader.offered(names, 2), Outcome::read);
+    EXPECT_EQ(names.size(), 2u) << "no more names than asked for";
+    EXPECT_EQ(reader.read({{"wxRichText", 100}}).outcome, Outcome::none);
+    EXPECT_EQ(text(reader.read({{"image/png", 100}})), "picture bytes");
+    EXPECT_EQ(text(reader.read({{"UTF8_STRING", 100}})), "plain words");
+    EXPECT_EQ(owner.answeredRequests() - askedBefore, 3) << "what it offers once, then the two formats";
+
+    ASSERT_TRUE(owner.takeSilently());
+    peru::win32::CClipboardReader silent(peru::win32::toolkitDisplayName(), std::chrono::milliseconds(300), stop);
+    EXPECT_EQ(silent.read({{"UTF8_STRING", 100}}).outcome, Outcome::noAnswer);
+    EXPECT_EQ(silent.offered(names, 100), Outcome::noAnswer);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(silent.read({{"image/png", 100}}).outcome, Outcome::noAnswer);
+}
+
 // A text larger than the owner sends at once comes in parts; the reader takes the parts it wants and no more, so an
 // owner holding 32 MB sends little more than the reader's bound.
 TEST_F(ClipboardReader, TakesALargeTextInPartsAndNoMoreThanItsBound)

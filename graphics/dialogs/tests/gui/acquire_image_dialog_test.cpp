@@ -46,6 +46,7 @@
 #include "graphics/dialogs/acquire/enter_url_dialog.h"
 #include "graphics/dialogs/acquire/recent_images.h"
 #include "graphics/dialogs/acquire/sane_scanner.h"
+#include "graphics/dialogs/tests/gui/paste_checks.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/element_dialogs.h"
@@ -111,6 +112,13 @@ bool clipboardButtonBecomes(CAcquireImageDialog& dialog, bool enabled)
         dialog.UpdateWindowUI(wxUPDATE_UI_RECURSE);
         return button->IsEnabled() == enabled;
     });
+}
+
+// Presses From Clipboard and waits, the window's events going on, until the owner has answered or the read gave up.
+bool fromClipboard(CAcquireImageDialog& dialog)
+{
+    acquireClick(dialog.GetButton(CAcquireImageDialog::kClipboardButton));
+    return testsupport::yieldAndPumpUntil([&] { return !dialog.IsReadingClipboard(); });
 }
 
 void acquireSettle()
@@ -933,7 +941,7 @@ TEST_F(AcquireImageDialog, PicturesBeyondTheBudgetAndFifosKeepThePictureInLittle
     wxTheClipboard->Close();
     ASSERT_TRUE(clipboardButtonBecomes(*dialog, true));
     const long before = testsupport::residentPeakKiB(true);
-    acquireClick(dialog->GetButton(CAcquireImageDialog::kClipboardButton));
+    EXPECT_TRUE(fromClipboard(*dialog));
     EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
     EXPECT_LT(testsupport::residentPeakKiB(false) - before, 100 * 1024);
     ASSERT_TRUE(wxTheClipboard->Open());
@@ -955,7 +963,7 @@ TEST_F(AcquireImageDialog, PictureOnTheClipboardEnablesFromClipboardAndLoads)
     wxTheClipboard->SetData(new wxBitmapDataObject(acquireSolid(24, 12, 10, 20, 250)));
     wxTheClipboard->Close();
     EXPECT_TRUE(clipboardButtonBecomes(*dialog, true));
-    acquireClick(dialog->GetButton(CAcquireImageDialog::kClipboardButton));
+    EXPECT_TRUE(fromClipboard(*dialog));
     ASSERT_TRUE(dialog->GetPicture());
     EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(24, 12));
     EXPECT_EQ(dialog->GetPicture()->ConvertToImage().GetBlue(5, 5), 250);
@@ -963,6 +971,50 @@ TEST_F(AcquireImageDialog, PictureOnTheClipboardEnablesFromClipboardAndLoads)
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->Clear();
     wxTheClipboard->Close();
+}
+
+// Another program tells it holds a picture and then never hands it over: the dialog goes on with its buttons while
+// From Clipboard waits, and left alone the read gives up at its time limit with a word to the user; through the
+// editor, Cancel ends the dialog at once. The owner stays silent throughout; should the dialog not come back, the
+// test ends the owner after a while and fails.
+TEST_F(AcquireImageDialog, AnOwnerThatNeverHandsThePictureOverHoldsNeitherTheDialogNorCancel)
+{
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    CPatience patience(owner, std::chrono::seconds(40));
+    make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    ASSERT_TRUE(owner.takeAndStall());
+    ASSERT_TRUE(clipboardButtonBecomes(*dialog, true));
+    acquireClick(dialog->GetButton(CAcquireImageDialog::kClipboardButton));
+    EXPECT_FALSE(patience.ranOut()) << "From Clipboard came back only once the owner had gone";
+    EXPECT_TRUE(dialog->IsReadingClipboard());
+    EXPECT_TRUE(clipboardButtonBecomes(*dialog, false)) << "From Clipboard is offered again while it waits";
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !messages.empty(); }, 1000)) << "the read did not give up";
+    EXPECT_FALSE(patience.ranOut()) << "the read gave up only once the owner had gone";
+    EXPECT_FALSE(dialog->IsReadingClipboard());
+    EXPECT_EQ(dialog->GetPicture()->GetSize(), wxSize(8, 8));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].Find("does not answer"), wxNOT_FOUND) << messages[0];
+    dialog->Destroy();
+    dialog = nullptr;
+
+    auto* editor = new CEditor(frame, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
+    const peru::P<CGraphicDocument> document = CGraphicDocument::Create();
+    document->SetContentBox(CDoubleRect(0, 0, 400, 300));
+    editor->SetDocument(document);
+    ASSERT_TRUE(GetElementDialogs());
+    std::chrono::steady_clock::duration cancelled{};
+    CDuringAcquire steps([&](CAcquireImageDialog& shown) {
+        acquireClick(shown.GetButton(CAcquireImageDialog::kClipboardButton));
+        EXPECT_TRUE(shown.IsReadingClipboard());
+        const auto before = std::chrono::steady_clock::now();
+        acquireClick(shown.GetButton(CAcquireImageDialog::kCancelButton));
+        cancelled = std::chrono::steady_clock::now() - before;
+    });
+    EXPECT_FALSE(editor->AcquireImage(true));
+    EXPECT_FALSE(patience.ranOut()) << "Cancel closed the dialog only once the owner had gone";
+    EXPECT_LT(cancelled, std::chrono::seconds(1));
+    EXPECT_EQ(document->GetCount(), 0);
 }
 
 // Left alone, the dialog asks the clipboard's owner, another program, nothing: its From Clipboard button keeps what

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include <X11/Xlib.h>
 
 #include <wx/filename.h>
@@ -27,6 +29,7 @@
 #include <wx/richtext/richtextxml.h>
 
 #include "cmake/test_main/test_paths.h"
+#include "graphics/dialogs/tests/gui/paste_checks.h"
 #include "graphics/dialogs/text/clipboard_paste.h"
 #include "graphics/dialogs/text/edit_text_dialog.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
@@ -41,41 +44,6 @@ using namespace graphics;
 using namespace graphics::components;
 
 namespace {
-
-// Answers the message boxes with OK and keeps their texts.
-class CMessageBoxes : public wxModalDialogHook
-{
-public:
-    CMessageBoxes() { Register(); }
-    ~CMessageBoxes() override { Unregister(); }
-    std::vector<std::string> texts;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = wxDynamicCast(dialog, wxMessageDialog);
-        if (!box)
-            return wxID_NONE;
-        texts.push_back(box->GetMessage().utf8_string());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
-
-// Keeps what the toolkit's log is told meanwhile: a developer's message of the toolkit must never reach the user.
-class CLogRecorder : public wxLog
-{
-public:
-    CLogRecorder() : m_previous(wxLog::SetActiveTarget(this)) {}
-    ~CLogRecorder() override { wxLog::SetActiveTarget(m_previous); }
-    std::string all;
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { all += text.utf8_string() + "\n"; }
-
-private:
-    wxLog* m_previous;
-};
 
 std::string writeFile(const std::string& name, const std::string& bytes)
 {
@@ -151,39 +119,6 @@ bool runTitleEditor(const std::function<void(CEditTextDialog&)>& step)
     dialog->Destroy();
     testsupport::flushEvents();
     return confirmed;
-}
-
-// The clipboard's bytes as the text a paste puts in: as the owner's format says, each line break of any system once,
-// to a zero byte at most, and no further than a title takes.
-TEST(PastedText, ReadsTheOwnersBytesAsOneTextOfLinesNoLongerThanATitleTakes)
-{
-    const std::string title(kMaxPastedCharacters, 'x');
-    struct Case
-    {
-        const char* name;
-        std::string bytes;
-        bool latin1;
-        wxString text;
-        bool cut;
-    };
-    const Case cases[] = {
-        {"line breaks of Windows, old Macs and Linux", "a\r\nb\rc\nd\r\n", false, "a\nb\nc\nd\n", false},
-        {"a zero byte ends the text", std::string("ab\0cd", 5), false, "ab", false},
-        {"bytes that are no UTF-8 are left out", "a\xff\xc3(b\xed\xa0\x80", false, "a(b", false},
-        {"letters of two to four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", false,
-         wxString::FromUTF8("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), false},
-        {"Latin-1 of an older program", "caf\xe9", true, wxString::FromUTF8("caf\xc3\xa9"), false},
-        {"as long as a title takes", title, false, title, false},
-        {"one letter longer", title + "y", false, title, true},
-        {"a line break of two bytes counts once", title.substr(1) + "\r\ny", false, title.substr(1) + "\n", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool cut = false;
-        const wxString text = PastedText(std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()), c.latin1, cut);
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(cut, c.cut);
-    }
 }
 
 TEST(TextEditorPaste, CtrlVPastesWhatAnotherProgramHoldsNoMoreThanATitleTakes)
@@ -323,38 +258,101 @@ TEST(TextEditorPaste, CtrlVPastesWhatAnotherProgramHoldsNoMoreThanATitleTakes)
         std::remove(path.c_str());
 }
 
-// Ends the owner once the test's patience has run out, as a user kills a program that hangs, unless the test is
-// done before.
-class CPatience
+// The pointer pressed at one point of the screen, moved in small steps to another as a hand moves it, and let go
+// there: from a thread of its own with its own connection to the display, since the drag runs a loop of its own on
+// the window's thread.
+class CPointerDrag
 {
 public:
-    CPatience(testsupport::CClipboardOwner& owner, std::chrono::seconds patience)
-        : m_thread([this, &owner, patience] {
-              std::unique_lock<std::mutex> hold(m_lock);
-              if (!m_ended.wait_for(hold, patience, [this] { return m_done; })) {
-                  m_ranOut = true;
-                  owner.kill();
+    CPointerDrag(wxPoint from, wxPoint to)
+        : m_thread([this, from, to] {
+              using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+              using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
+              const auto motion = reinterpret_cast<FakeMotion>(::dlsym(RTLD_DEFAULT, "XTestFakeMotionEvent"));
+              const auto button = reinterpret_cast<FakeButton>(::dlsym(RTLD_DEFAULT, "XTestFakeButtonEvent"));
+              Display* display = XOpenDisplay(nullptr);
+              if (display && motion && button) {
+                  const auto pause = [display](int ms) {
+                      XSync(display, False);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                  };
+                  motion(display, -1, from.x, from.y, 0);
+                  pause(100);
+                  button(display, 1, True, 0);
+                  pause(200);
+                  constexpr int kSteps = 20;
+                  for (int step = 1; step <= kSteps; ++step) {
+                      motion(display, -1, from.x + (to.x - from.x) * step / kSteps,
+                             from.y + (to.y - from.y) * step / kSteps, 0);
+                      pause(40);
+                  }
+                  pause(300);
+                  button(display, 1, False, 0);
+                  pause(50);
               }
+              if (display)
+                  XCloseDisplay(display);
+              m_done = true;
           })
     {}
-    ~CPatience()
-    {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_done = true;
-        }
-        m_ended.notify_all();
-        m_thread.join();
-    }
-    bool ranOut() const { return m_ranOut; }
+    ~CPointerDrag() { m_thread.join(); }
+    bool done() const { return m_done; }
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_ended;
-    bool m_done = false;
-    std::atomic<bool> m_ranOut{false};
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
+
+// Where on the screen the caret stands at the caret's position (-1 before the first character), half-way down it.
+wxPoint caretOnScreen(CRichTextCtrl& text, long caret)
+{
+    wxRect rect;
+    EXPECT_TRUE(text.GetCaretPositionForIndex(caret, rect));
+    const wxPoint within = text.GetPhysicalPoint(wxPoint(rect.x, rect.y + rect.height / 2));
+    return text.ClientToScreen(within);
+}
+
+// A drag of the title's rich text moves it as the program reads a pasted rich text, styles and all, and never shows
+// the toolkit's developer message about its rich-text reader.
+TEST(TextEditorDrop, ADraggedRichTextMovesWithItsStylesWithoutTheToolkitsMessage)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    Display* display = testsupport::startWindowManager(manager);
+    ASSERT_NE(display, nullptr);
+    CLogRecorder log;
+    CMessageBoxes boxes;
+    runTitleEditor([&](CEditTextDialog& dialog) {
+        CRichTextCtrl* text = dialog.GetTextCtrl();
+        wxRichTextBuffer start;
+        start.AddParagraph("Left ");
+        text->LoadBuffer(start);
+        text->SetInsertionPointEnd();
+        text->BeginBold();
+        text->WriteText("BOLD");
+        text->EndBold();
+        text->WriteText(" end");
+        ASSERT_EQ(text->GetValue(), "Left BOLD end");
+        text->SetSelection(5, 9);
+        testsupport::flushEvents();
+        // From the middle of the selected word to before the first letter of the text.
+        const wxPoint from = caretOnScreen(*text, 6);
+        const wxPoint to = caretOnScreen(*text, -1) + wxPoint(1, 0);
+        {
+            CPointerDrag drag(from, to);
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return drag.done(); }, 1000));
+            testsupport::yieldAndPumpUntil([&] { return text->GetValue() != "Left BOLD end"; }, 100);
+        }
+        EXPECT_EQ(text->GetValue(), "BOLDLeft  end");
+        wxRichTextAttr style;
+        ASSERT_TRUE(text->GetStyle(1, style));
+        EXPECT_EQ(style.GetFontWeight(), wxFONTWEIGHT_BOLD) << "the drop kept the word's style";
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(log.all.find("forgotten"), std::string::npos) << log.all;
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+}
 
 // Another program held a text the user copied and then hangs: it takes the clipboard again and never answers. Paste
 // still shows the text it held until the desktop gives up asking what the new owner offers, and the user presses
