@@ -83,6 +83,8 @@ CEditGraphicElementDialog::CEditGraphicElementDialog(wxWindow* parent)
         wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); }, XRCID("OkButton"));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); }, XRCID("AbortButton"));
+    // Escape clicks Abort: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("AbortButton"));
     Bind(
         wxEVT_BUTTON, [](wxCommandEvent&) { getMovieEditorApp()->showHelpTopic(wxS("med_CEditGraphicElementDialog")); },
         XRCID("HelpButton"));
@@ -168,6 +170,7 @@ CEditTitleDialog::CEditTitleDialog(wxWindow* parent, const wxString& caption, co
     Bind(wxEVT_BUTTON, &CEditTitleDialog::onOk, this, XRCID("OkButton"));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, XRCID("CancelButton"));
+    SetEscapeId(XRCID("CancelButton"));
 }
 
 bool CEditTitleDialog::run(wxString& title)

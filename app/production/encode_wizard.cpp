@@ -123,10 +123,11 @@ void CEncodeWizard::CProfileFormatSelectionPanelBase::setSelected(bool selected)
 
 void CEncodeWizard::CProfileFormatSelectionPanelBase::onRadio(wxCommandEvent&)
 {
-    auto* relay = new wxCommandEvent(wxEVT_RADIOBUTTON, relayId());
-    relay->SetEventObject(this);
-    relay->SetInt(1);
-    GetEventHandler()->QueueEvent(relay);
+    // Told at once: a Next pressed right after the click finds the choice made and the others cleared.
+    wxCommandEvent relay(wxEVT_RADIOBUTTON, relayId());
+    relay.SetEventObject(this);
+    relay.SetInt(1);
+    ProcessWindowEvent(relay);
 }
 
 CEncodeWizard::CProfileFormatSelectionPanel::CProfileFormatSelectionPanel(wxWindow* parent, const wxString& id,
@@ -212,10 +213,13 @@ void CEncodeWizard::CProfileFormatSelectionTextPanel::onPaint(wxPaintEvent&)
 
 void CEncodeWizard::CProfileFormatSelectionTextPanel::onLeftDown(wxMouseEvent&)
 {
-    auto* event = new wxCommandEvent(wxEVT_RADIOBUTTON, m_radio->GetId());
-    event->SetEventObject(m_radio);
-    event->SetInt(1);
-    m_owner->GetEventHandler()->QueueEvent(event);
+    // As a click on the radio: it turns on, takes the keyboard and tells its panel at once.
+    m_radio->SetFocus();
+    m_radio->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, m_radio->GetId());
+    event.SetEventObject(m_radio);
+    event.SetInt(1);
+    m_owner->GetEventHandler()->ProcessEvent(event);
 }
 
 // ---- wizard -----------------------------------------------------------------------------------------------------
@@ -375,6 +379,26 @@ void CEncodeWizard::buildPages()
         panel->Hide();
     if (wxWindow* panel = control("UploadToServicePanel"))
         panel->Hide();
+    reserveTopRightRoom();
+}
+
+void CEncodeWizard::reserveTopRightRoom()
+{
+    // The format's picture comes at the top right only as the first page is left. Room for the largest of them from
+    // the start sizes the window for every page at once: a window that had to grow for the picture stood cut until
+    // the window manager answered the growth.
+    wxSize largest;
+    for (const peru::P<profile::IMediaFormat>& format : m_formats)
+        if (const std::string icon = format ? format->getTopRightIcon() : std::string(); !icon.empty())
+            if (const wxBitmap bitmap = skinBitmap(icon); bitmap.IsOk())
+                largest.IncTo(bitmap.GetSize());
+    for (CXrcHelpWizardPage* page : m_createdPages)
+        if (auto* picture = wxDynamicCast(page->FindWindow(XRCID("TopRightIcon")), wxStaticBitmap)) {
+            wxSize room = picture->GetMinSize();
+            room.IncTo(largest);
+            picture->SetMinSize(room);
+            picture->GetParent()->Layout();
+        }
 }
 
 wxPanel* CEncodeWizard::createFormatList(wxWindow* parent, std::vector<peru::P<profile::IMediaFormat>>& outFormats)

@@ -187,6 +187,8 @@ public:
     void updateInsertDiscTexts();
 
     void setTopRightIcon(const wxBitmap& bitmap);
+    // Room on every page for the largest picture a format shows at the top right.
+    void reserveTopRightRoom();
 
     const std::vector<CProfileFormatSelectionPanelBase*>& getFormatPanels() const { return m_formatPanels; }
     // The first page's list, and a panel made in it appended to the format panels (the program offers no

@@ -238,6 +238,8 @@ CKenBurnsDialog::CKenBurnsDialog(wxWindow* parent)
 
     Bind(wxEVT_BUTTON, &CKenBurnsDialog::onOk, this, XRCID("OkButton"));
     Bind(wxEVT_BUTTON, &CKenBurnsDialog::onCancel, this, XRCID("CancelButton"));
+    // Escape clicks Cancel: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("CancelButton"));
     Bind(wxEVT_BUTTON, &CKenBurnsDialog::onHelp, this, XRCID("HelpButton"));
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CKenBurnsDialog::onTemplateActivated, this, kTemplateListId);
     Bind(wxEVT_UPDATE_UI, &CKenBurnsDialog::onUpdateDelete, this, XRCID("DeleteTemplateButton"));

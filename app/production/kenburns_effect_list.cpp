@@ -172,6 +172,8 @@ wxEND_EVENT_TABLE()
 CKenBurnsNameDialog::CKenBurnsNameDialog(wxWindow* parent)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, wxS("med.KenBurnsNameDialog"));
+    // Escape clicks Cancel: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("CancelButton"));
     int iconWidth = 0;
     if (auto* icon = XRCCTRL(*this, "TopLeftIcon", wxStaticBitmap)) {
         try {

@@ -98,6 +98,8 @@ CSelectFileOrderDialog::CSelectFileOrderDialog(wxWindow* parent)
     : m_creationTimeReader(&readFileCreationTime), m_pictureDateReader(&readPictureCreationDate)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, wxS("med.SelectFileOrderDialog"));
+    // Escape clicks Cancel: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("CancelButton"));
     if (auto* icon = XRCCTRL(*this, "TopLeftIcon", wxStaticBitmap)) {
         const peru::P<CSkinManagerBitmap> bitmap = getSkinManager()->getBitmap(wxS("32x32_selectfileorder.png"));
         icon->SetBitmap(*bitmap->getBitmap());

@@ -106,6 +106,8 @@ CSettingsDialog::CSettingsDialog(wxWindow* parent)
 
     Bind(wxEVT_BUTTON, &CSettingsDialog::onOk, this, XRCID("OkButton"));
     Bind(wxEVT_BUTTON, &CSettingsDialog::onAbort, this, XRCID("AbortButton"));
+    // Escape clicks Abort: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("AbortButton"));
     Bind(wxEVT_BUTTON, &CSettingsDialog::onHelp, this, XRCID("HelpButton"));
     // The label looks like a button but does nothing.
     Bind(

@@ -174,6 +174,8 @@ CAdjustSlideDurationDialog::CAdjustSlideDurationDialog(wxWindow* parent, const p
     Bind(wxEVT_BUTTON, &CAdjustSlideDurationDialog::onOk, this, XRCID("OKButton"));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_ABORT); }, XRCID("CancelButton"));
+    // Escape clicks Cancel: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("CancelButton"));
     // F1 may arrive from the accelerator table as a menu command with the button's id.
     const auto help = [](wxCommandEvent&) {
         getMovieEditorApp()->showHelpTopic(wxS("med_CAdjustSlideDurationDialog"));

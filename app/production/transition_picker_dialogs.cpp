@@ -86,6 +86,8 @@ CSelectTransitionsDialogBase::CSelectTransitionsDialogBase(wxWindow* parent)
     wxXmlResource::Get()->LoadDialog(this, parent, wxS("med.SelectRandomTransitionsDialog"));
     Bind(wxEVT_BUTTON, &CSelectTransitionsDialogBase::onOk, this, XRCID("OkButton"));
     Bind(wxEVT_BUTTON, &CSelectTransitionsDialogBase::onAbort, this, XRCID("AbortButton"));
+    // Escape clicks Abort: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("AbortButton"));
     Bind(wxEVT_LISTBOX, &CSelectTransitionsDialogBase::onSelection, this, kListId);
 }
 

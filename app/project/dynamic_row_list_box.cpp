@@ -748,13 +748,7 @@ void CDynamicRowListBox::paintRows(wxDC& dc)
         context.hoveredItem = m_hovered.item.get();
         for (const auto& item : m_selection)
             context.selectedItems.push_back(item.get());
-        const wxString label = m_hovered.item ? m_hovered.item->getLabel() : wxString();
-        if (m_hovered.item) {
-            if (GetToolTipText() != label)
-                SetToolTip(label);
-        } else if (GetToolTip()) {
-            UnsetToolTip();
-        }
+        m_tip.show(m_hovered.item ? m_hovered.item->getLabel() : wxString());
     }
     const graphics::CMatrix base = getTransform(1);
     if (m_wrapMode) {
@@ -1209,8 +1203,13 @@ void CDynamicRowListBox::onKeyDown(wxKeyEvent& event)
 void CDynamicRowListBox::onEnterLeave(wxMouseEvent& event)
 {
     m_pointerInside = event.Entering();
-    if (event.Leaving())
+    if (event.Leaving()) {
+        // The item is no longer under the pointer: neither drawn as hovered nor named by the tip.
+        if (!isDragging() && !isResizing())
+            m_hovered = ItemRef();
         Refresh(false);
+    }
+    event.Skip();
 }
 
 void CDynamicRowListBox::onCaptureLost(wxMouseCaptureLostEvent&)

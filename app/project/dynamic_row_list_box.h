@@ -15,6 +15,7 @@
 #include <wx/window.h>
 
 #include "app/project/dynamic_row_list_box_row.h"
+#include "framework/core/toolkit/pointer_tip.h"
 #include "graphics/document/geometry.h"
 #include "graphics/document/matrix.h"
 
@@ -281,6 +282,8 @@ private:
     bool m_inDoubleClick = false;
     wxBitmap* m_snapshot = nullptr;
     CSmoothScrolling m_scroller;
+    // The label of the item under the pointer.
+    peru::CPointerTip m_tip{*this};
     // Lines are rebuilt and read on the GUI thread only; the lock stays for subclasses that take it.
     wxCriticalSection m_linesLock;
 };

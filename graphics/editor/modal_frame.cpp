@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/containr.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
@@ -50,8 +51,13 @@ wxIMPLEMENT_DYNAMIC_CLASS(CModalFrame, wxFrame);
 wxBEGIN_EVENT_TABLE(CModalFrame, wxFrame)
     EVT_BUTTON(wxID_ANY, CModalFrame::OnButton)
     EVT_CHAR_HOOK(CModalFrame::OnCharHook)
+    EVT_CHILD_FOCUS(CModalFrame::OnChildFocus)
 wxEND_EVENT_TABLE()
 // clang-format on
+
+namespace {
+void installKeyRedirect();
+} // namespace
 
 CModalFrame::CModalFrame() = default;
 
@@ -75,6 +81,7 @@ bool CModalFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title,
     m_hadFocusWindow = m_focusWindow.get() != nullptr;
     if (!wxFrame::Create(parent, id, title, position, size, style | wxTAB_TRAVERSAL, name))
         return false;
+    installKeyRedirect();
     if (!m_hasFont)
         SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     return true;
@@ -134,8 +141,19 @@ int redirectKey(void* grabWidget, void* event, void*)
     static const auto toplevelOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
     static const auto sensitive = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
     static const auto send = reinterpret_cast<Send>(::dlsym(RTLD_DEFAULT, "gtk_widget_event"));
+    static const auto focusOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+    if (!toplevelOf || !sensitive || !send || !focusOf || !grabWidget)
+        return 0;
+    // A frame in which no window has the keyboard drops the key, as when the button that had it was disabled by
+    // what the user did last (an undo); the frame gives it back before the key goes on.
+    if (void* toplevel = toplevelOf(grabWidget); toplevel && sensitive(toplevel) && !focusOf(toplevel))
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* frame = wxDynamicCast(window, CModalFrame); frame && frame->GetHandle() == toplevel) {
+                frame->TakeKeyboardBack();
+                break;
+            }
     std::vector<wxWeakRef<CModalFrame>>& frames = runningFrames();
-    if (!toplevelOf || !sensitive || !send || frames.empty() || !grabWidget)
+    if (frames.empty())
         return 0;
     CModalFrame* frame = frames.back().get();
     if (!frame || !frame->IsShown() || !frame->GetHandle() || !sensitive(frame->GetHandle()))
@@ -268,6 +286,41 @@ bool CModalFrame::Destroy()
     wxFrame::Destroy();
     Hide();
     return true;
+}
+
+bool CModalFrame::Enable(bool enable)
+{
+    // The toolkit takes the keyboard from a window it disables and gives it to no one when the window is enabled
+    // again: the frame's keys (its menus' shortcuts, undo and redo) would reach nothing until a click after every
+    // save, load or dialog.
+    if (!enable && IsThisEnabled()) {
+        // Another program's window may have the keyboard now; then the one this frame gave it to last gets it back.
+        wxWindow* focus = wxWindow::FindFocus();
+        if (!focus || focus == this || wxGetTopLevelParent(focus) != this)
+            focus = m_lastFocus.get();
+        m_focusWhileEnabled = focus;
+    }
+    const bool changed = wxFrame::Enable(enable);
+    if (enable && changed)
+        if (wxWindow* focus = m_focusWhileEnabled.get();
+            focus && wxGetTopLevelParent(focus) == this && focus->IsShownOnScreen() && focus->IsEnabled())
+            focus->SetFocus();
+    return changed;
+}
+
+void CModalFrame::TakeKeyboardBack()
+{
+    wxWindow* last = m_lastFocus.get();
+    if (last && (wxGetTopLevelParent(last) != this || !last->IsShownOnScreen() || !last->CanAcceptFocus()))
+        last = nullptr;
+    wxSetFocusToChild(this, &last);
+}
+
+void CModalFrame::OnChildFocus(wxChildFocusEvent& event)
+{
+    if (wxWindow* focus = wxWindow::FindFocus(); focus && focus != this && wxGetTopLevelParent(focus) == this)
+        m_lastFocus = focus;
+    event.Skip();
 }
 
 bool CModalFrame::EmulateButtonClickIfPresent(int id)

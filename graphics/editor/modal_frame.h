@@ -81,6 +81,11 @@ public:
 
     bool Show(bool show = true) override;
     bool Destroy() override;
+    // Enabled again, the frame gives the keyboard back to the window of its own that had it when it was disabled.
+    bool Enable(bool enable = true) override;
+    // A key came while no window of the frame has the keyboard (the one that had it was disabled or hidden): the
+    // window that had it last gets it again if it can take it, otherwise the frame's first that can.
+    void TakeKeyboardBack();
 
     bool EmulateButtonClickIfPresent(int id);
     // Whether the frame runs modally now (ShowModal has not returned).
@@ -98,6 +103,11 @@ private:
     // Whether a window had the focus at creation; the weak reference tells whether it still lives.
     bool m_hadFocusWindow = false;
     wxWeakRef<wxWindow> m_focusWindow;
+    void OnChildFocus(wxChildFocusEvent& event);
+
+    // The window of this frame that had the keyboard last, and the one that had it when the frame was last disabled.
+    wxWeakRef<wxWindow> m_lastFocus;
+    wxWeakRef<wxWindow> m_focusWhileEnabled;
     int m_affirmativeId = wxID_OK;
     int m_escapeId = wxID_CANCEL;
     bool m_modal = false;

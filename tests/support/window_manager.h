@@ -197,7 +197,7 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!managerRuns(display) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const bool runs = managerRuns(display);
+        const bool runs = managerRuns(display) && framesAWindow(display, until);
         XCloseDisplay(display);
         return runs ? std::string() : std::string("openbox started but does not manage the display");
     }
@@ -222,6 +222,29 @@ public:
     }
 
 private:
+    // Whether the manager frames and shows a window of the test's own before the time runs out. A manager names
+    // itself before its start is done, and a window mapped in between may stand unmapped for good: the window the
+    // test shows first would never come. The window is mapped again now and then until it shows.
+    static bool framesAWindow(Display* display, std::chrono::steady_clock::time_point until)
+    {
+        const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0);
+        bool shown = false;
+        for (int round = 0; !shown && std::chrono::steady_clock::now() < until; ++round) {
+            if (round % 25 == 0) {
+                XUnmapWindow(display, probe);
+                XMapWindow(display, probe);
+            }
+            XSync(display, False);
+            XWindowAttributes attributes{};
+            shown = XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsViewable;
+            if (!shown)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XDestroyWindow(display, probe);
+        XSync(display, False);
+        return shown;
+    }
+
     pid_t m_pid = 0;
 };
 

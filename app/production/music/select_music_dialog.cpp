@@ -143,6 +143,8 @@ CSelectMusicDialog::CSelectMusicDialog(wxWindow* parent)
 
     Bind(wxEVT_BUTTON, &CSelectMusicDialog::onOk, this, XRCID("OKButton"));
     Bind(wxEVT_BUTTON, &CSelectMusicDialog::onCancel, this, XRCID("CancelButton"));
+    // Escape clicks Cancel: the toolkit looks for a button of its own Cancel id, which this layout's has not.
+    SetEscapeId(XRCID("CancelButton"));
     Bind(wxEVT_BUTTON, &CSelectMusicDialog::onAddMusic, this, XRCID("AddMusicButton"));
     Bind(wxEVT_BUTTON, &CSelectMusicDialog::onRemove, this, XRCID("RemoveMusicButton"));
     Bind(wxEVT_BUTTON, &CSelectMusicDialog::onMoveUp, this, XRCID("MoveUpMusicButton"));

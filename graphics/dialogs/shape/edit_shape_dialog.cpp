@@ -181,6 +181,9 @@ bool CEditShapeDialog::Edit(const peru::P<CGraphicShape>& shape)
     m_preview->SetDocument(m_previewDocument);
     LoadFrom(*shape);
     Centre(wxBOTH);
+    // Left to the toolkit, the window is made only as it shows, at the screen's corner, and a window manager
+    // keeps it there.
+    peru::makeWindowAtItsPlace(*this);
     const bool confirmed = ShowModal() == wxID_OK;
     if (confirmed)
         ApplyTo(*shape);

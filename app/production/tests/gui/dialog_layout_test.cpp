@@ -11,6 +11,7 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/dialogs/wizard.h"
@@ -32,7 +33,9 @@
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/production/transition_picker_dialogs.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/shell/xrc_help_wizard_page.h"
 #include "cmake/test_main/test_paths.h"
+#include "tests/support/dialog_step.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
@@ -287,4 +290,50 @@ TEST_F(DialogLayouts, EveryDialogShowsItsTextsWhole)
              wizard->Destroy();
          }},
     });
+}
+
+// The production wizard as a user walks it, from the page it starts on to the last one by clicks on Next: each page
+// the click shows fits the window, the picture the format shows at the top right and the buttons included, and the
+// window keeps its size from page to page: a page that needs it larger depends on the window manager's answer to
+// the growth, and is cut while there is none.
+TEST_F(DialogLayouts, TheProductionWizardsPagesFitItAsTheUserWalksThem)
+{
+    std::vector<std::string> faults;
+    std::vector<std::string> pages;
+    std::vector<std::string> sizes;
+    testsupport::DialogStep user([&](wxDialog& dialog) {
+        auto* wizard = dynamic_cast<med::CSlideshowEncodeWizard*>(&dialog);
+        ASSERT_NE(wizard, nullptr);
+        for (int step = 0; step < 6; ++step) {
+            auto* page = dynamic_cast<med::CXrcHelpWizardPage*>(wizard->GetCurrentPage());
+            ASSERT_NE(page, nullptr);
+            const std::string name = page->getPanelName().utf8_string();
+            pages.push_back(name);
+            collectFaults(*wizard, name, faults);
+            sizes.push_back(std::to_string(wizard->GetSize().x) + "x" + std::to_string(wizard->GetSize().y));
+            // The last page's Next would produce.
+            wxButton* next = wizard->getNextButton();
+            if (!page->GetNext() || !next->IsEnabled())
+                break;
+            wxUIActionSimulator user;
+            user.MouseMove(next->GetScreenRect().GetPosition() + next->GetSize() / 2);
+            user.MouseClick();
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return wizard->GetCurrentPage() != page; }))
+                << "Next leaves " << name;
+            testsupport::flushEvents();
+        }
+        dialog.EndModal(wxID_CANCEL);
+    });
+    auto* wizard = new med::CSlideshowEncodeWizard(nullptr, 60, 0);
+    wizard->buildPages();
+    wizard->run();
+    wizard->Destroy();
+    testsupport::flushEvents();
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_EQ(pages, (std::vector<std::string>{"med.EncodeWizard.SelectProfile", "med.EncodeWizard.SelectQuality",
+                                               "med.EncodeWizard.SelectFilename"}));
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+    for (std::size_t i = 1; i < sizes.size(); ++i)
+        EXPECT_EQ(sizes[i], sizes[0]) << pages[i];
 }

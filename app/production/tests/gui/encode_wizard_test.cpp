@@ -31,8 +31,10 @@
 #include "framework/core/locale/country_calling_code.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/editor/display_widgets.h"
+#include "tests/support/dialog_step.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/x_keyboard.h"
 
 namespace {
 
@@ -438,6 +440,71 @@ TEST_F(EncodeWizard, ClickOnAPanelTextChoosesIt)
     testsupport::flushEvents();
     EXPECT_EQ(radios(), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(wizard->getSelectedFormat()->getTextId(), "f.three");
+}
+
+// A click on a choice's description, on the screen, chooses it as a click on its radio does: the radio turns on and
+// takes the keyboard, the other choices clear, and a Next clicked right after it, before the program had a moment of
+// its own, leads on with that choice.
+TEST_F(EncodeWizard, AClickOnAChoicesDescriptionChoosesItBeforeTheNextClick)
+{
+    make(wizardFormat("wmv", "f.only", {{"p.small", 640}, {"p.middle", 1280}, {"p.large", 1920}}), wxS("f.only"));
+    const auto& panels = wizard->getProfilePanels(wizard->getSelectedFormat().get());
+    ASSERT_EQ(panels.size(), 3u);
+    ASSERT_TRUE(panels[0]->isSelected());
+    const auto descriptionOf = [](EncodeWizardType::CProfileFormatSelectionPanel* panel) {
+        for (wxWindow* child : panel->GetChildren())
+            if (dynamic_cast<EncodeWizardType::CProfileFormatSelectionTextPanel*>(child)) {
+                // The description is the lower of the two lines.
+                const wxRect text = child->GetScreenRect();
+                return wxPoint(text.x + 12, text.GetBottom() - 8);
+            }
+        ADD_FAILURE() << "no text beside the radio";
+        return wxPoint();
+    };
+    const auto selected = [&] {
+        std::vector<bool> out;
+        for (auto* panel : panels)
+            out.push_back(panel->isSelected());
+        return out;
+    };
+    wxWindow* focusAfterClick = nullptr;
+    std::vector<bool> selectedAfterClick;
+    std::int64_t sizeAtNext = -1, sizeOfChoice = -2;
+    testsupport::DialogStep user([&](wxDialog&) {
+        ASSERT_TRUE(testsupport::settledOnScreen(*wizard));
+        ASSERT_TRUE(testsupport::keyboardTo(*wizard));
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const wxPoint middle = descriptionOf(panels[1]);
+        testsupport::clickOnDisplay(display, middle.x, middle.y);
+        testsupport::yieldAndPumpUntil([&] { return panels[1]->isSelected() && !panels[0]->isSelected(); });
+        focusAfterClick = wxWindow::FindFocus();
+        selectedAfterClick = selected();
+
+        // A quick user: the description and Next at once.
+        const wxPoint large = descriptionOf(panels[2]);
+        const wxRect next = wizard->getNextButton()->GetScreenRect();
+        testsupport::clickOnDisplay(display, large.x, large.y);
+        testsupport::clickOnDisplay(display, next.x + next.width / 2, next.y + next.height / 2);
+        XCloseDisplay(display);
+        wxWizardPage* profilePage = wizard->GetCurrentPage();
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return wizard->GetCurrentPage() != profilePage; }));
+        sizeAtNext = wizard->getEstimatedSize();
+        testsupport::flushEvents();
+        // Back and Next again show the size of what is chosen by then.
+        wizardClick(wizard->getBackButton());
+        wizardClick(wizard->getNextButton());
+        sizeOfChoice = wizard->getEstimatedSize();
+        wizard->EndModal(wxID_CANCEL);
+    });
+    EXPECT_FALSE(wizard->run());
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_EQ(selectedAfterClick, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(focusAfterClick, panels[1]->getRadio()) << "the chosen radio takes the keyboard, as when it is clicked";
+    EXPECT_EQ(selected(), (std::vector<bool>{false, false, true}));
+    ASSERT_TRUE(wizard->getSelectedProfile());
+    EXPECT_EQ(wizard->getSelectedProfile()->getTextId(), "p.large");
+    EXPECT_EQ(sizeAtNext, sizeOfChoice) << "the page after the click shows the size of the choice clicked";
 }
 
 TEST_F(EncodeWizard, SkinHasTheBurnerAnimations)

@@ -20,6 +20,7 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/music/music_manager.h"
@@ -374,4 +375,48 @@ TEST_F(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow
     EXPECT_FALSE(frame->loadProjectFile(wxFileName(project), true)) << "stopped by Abort";
     user.Stop();
     expectCentred(main, "File > Load");
+}
+
+// The clip editor's "Edit shape", opened by a click on its Shape button, comes up centred on the main window, not at
+// the screen's corner over the main window's menus.
+TEST_F(DialogPlacesUnderAWindowManager, EditShapeOfTheClipEditorIsCentredOnTheMainWindow)
+{
+    if (ranElsewhere())
+        return;
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
+    ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
+    frame = main_window_test::openWindow<PlacesFrame>();
+    frame->getTrackList()->addPictureItem(wxFileName(folder + "/a.png"), 4.0, -1);
+    frame->layoutTrackList();
+    frame->selectTime(2.0, true);
+    // Away from the screen's middle, so that a dialog centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    const wxRect main = placeOnceStill(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+    wxWindow* shape = frame->FindWindow(CSlideshowMovieEditorFrame::kNewShapeId);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return shape->IsShownOnScreen() && shape->IsEnabled(); }));
+
+    PlaceWatch watch(display, *frame);
+    bool ended = false;
+    watch.steps["Edit shape"] = [&ended](wxDialog& dialog) {
+        dialog.EndModal(wxID_CANCEL);
+        ended = true;
+    };
+    wxUIActionSimulator user;
+    user.MouseMove(shape->GetScreenRect().GetPosition() + shape->GetSize() / 2);
+    user.MouseClick();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return ended; }, 1000)) << "the dialog came and was ended";
+
+    ASSERT_EQ(watch.places.count("Edit shape"), 1u);
+    EXPECT_TRUE(watch.madeBeforeShown["Edit shape"]) << "made at its place before it is shown";
+    const wxRect place = watch.places["Edit shape"];
+    const wxPoint wanted = centredPlace(place, main, wxDisplay(0u).GetClientArea());
+    const std::string where = "at " + std::to_string(place.x) + "," + std::to_string(place.y) +
+                              ", the main window at " + std::to_string(main.x) + "," + std::to_string(main.y) + " " +
+                              std::to_string(main.width) + "x" + std::to_string(main.height);
+    EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
+    EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
 }

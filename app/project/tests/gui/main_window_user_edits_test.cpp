@@ -10,10 +10,12 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/file.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/slider.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -1430,4 +1432,100 @@ TEST_F(MainWindowUserEdits, TheContextMenuStaysOpenAfterTheRightButtonIsReleased
     release.StartOnce(800);
     ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return opened && closed; }));
     EXPECT_TRUE(open) << "the menu closed with the release";
+}
+
+// Right after Save as (and Save), with no click into the window, Ctrl+Z and Ctrl+Y work: the window hands the keyboard
+// back to where it was before the save and its chooser took the window's input, also to a user who was in another
+// program meanwhile.
+TEST_F(MainWindowUserEdits, CtrlZAndCtrlYWorkRightAfterSaveAsWithoutAClick)
+{
+    loadSixPictures();
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    ASSERT_EQ(wxWindow::FindFocus(), m_frame->getTrackList());
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+
+    // The chooser answered with a name, as a user types it.
+    class SaveAsAnswer : public wxModalDialogHook
+    {
+    public:
+        explicit SaveAsAnswer(wxString path) : m_path(std::move(path)) { Register(); }
+        ~SaveAsAnswer() override { Unregister(); }
+        int chosen = 0;
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            auto* files = dynamic_cast<wxFileDialog*>(dialog);
+            if (!files)
+                return wxID_NONE;
+            ++chosen;
+            // The chooser takes the folder in idle time of its own.
+            for (int round = 0; round < 400 && files->GetPath() != m_path; ++round) {
+                if (round % 20 == 0)
+                    files->SetPath(m_path);
+                wxYield();
+                wxMilliSleep(5);
+            }
+            return wxID_OK;
+        }
+        void Exit(wxDialog*) override {}
+
+    private:
+        wxString m_path;
+    };
+    const wxString saved = m_folder + "/saved as.sedprj";
+    {
+        SaveAsAnswer answer(saved);
+        m_frame->command(CSlideshowMovieEditorFrame::kSaveProjectAsId);
+        EXPECT_EQ(answer.chosen, 1);
+    }
+    ASSERT_TRUE(wxFileExists(saved));
+    ASSERT_FALSE(m_frame->isModified());
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "Ctrl+Z right after Save as";
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "Ctrl+Y right after Save as";
+
+    m_frame->command(CSlideshowMovieEditorFrame::kSaveProjectId);
+    ASSERT_FALSE(m_frame->isModified());
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "Ctrl+Z right after Save";
+
+    // A save while another window has the keyboard, as a long one the user leaves for another program: back in the
+    // window, the keys work at once. Only a window manager moves the keyboard between windows as a user does.
+    if (!testsupport::windowManagerRuns())
+        return;
+    auto* other = new wxFrame(nullptr, wxID_ANY, "Another program", wxPoint(1040, 860), wxSize(200, 120));
+    other->Show();
+    ASSERT_TRUE(testsupport::settledOnScreen(*other));
+    ASSERT_TRUE(testsupport::keyboardTo(*other));
+    ASSERT_TRUE(m_frame->saveProjectFile(m_frame->getProjectFile()));
+    other->Destroy();
+    testsupport::flushEvents();
+    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "Ctrl+Y back from another window";
+}
+
+// The button with the keyboard disabled, as Shape is when an undo takes the last picture away: the toolkit leaves the
+// keyboard with no window, and Ctrl+Z and Ctrl+Y still work without a click.
+TEST_F(MainWindowUserEdits, CtrlZAndCtrlYWorkAfterTheButtonWithTheKeyboardIsDisabled)
+{
+    loadSixPictures();
+    click(screenPointOf(m_frame->pictureItems()[4]));
+    key(WXK_DELETE);
+    ASSERT_EQ(m_frame->pictureNames(), "abcdf");
+    wxWindow* shape = m_frame->FindWindow(CSlideshowMovieEditorFrame::kNewShapeId);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return shape->IsShownOnScreen() && shape->IsEnabled(); }));
+    shape->SetFocus();
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return wxWindow::FindFocus() == shape; }));
+    shape->Disable();
+    testsupport::flushEvents();
+    ASSERT_EQ(wxWindow::FindFocus(), nullptr) << "the toolkit gave the keyboard to no window";
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdef") << "Ctrl+Z with no window holding the keyboard";
+    key('y', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureNames(), "abcdf") << "and Ctrl+Y";
 }
