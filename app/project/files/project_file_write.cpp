@@ -90,6 +90,21 @@ private:
 
 } // namespace
 
+wxString projectFileFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CError& error) {
+        return wxString::FromUTF8(error.getMessage());
+    } catch (const peru::CException& error) {
+        return wxString::FromUTF8(error.getText().str());
+    } catch (const std::exception& error) {
+        return wxString::FromUTF8(error.what());
+    } catch (...) {
+        return wxS("an exception of unknown type");
+    }
+}
+
 peru::P<IProjectWriteSource> projectWriteSourceOf(const peru::P<CShowProjectSnapshot>& snapshot)
 {
     return peru::adoptPtr(new CSnapshotWriteSource(snapshot));
@@ -153,14 +168,8 @@ void CProjectFileWrite::run(const peru::P<IProjectWriteSource>& given, const std
             state = State::written;
         } catch (const CShowProjectWriteStopped&) {
             state = State::stopped;
-        } catch (const CError& error) {
-            reason = wxString::FromUTF8(error.getMessage());
-        } catch (const peru::CException& error) {
-            reason = wxString::FromUTF8(error.getText().str());
-        } catch (const std::exception& error) {
-            reason = wxString::FromUTF8(error.what());
         } catch (...) {
-            reason = wxS("an exception of unknown type");
+            reason = projectFileFailure(std::current_exception());
         }
         source = nullptr;
         // What was written beside the target goes here, before the write tells it has ended.

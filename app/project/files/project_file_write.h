@@ -5,6 +5,7 @@
 // leaves the old file as it was, and nothing beside it.
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,6 +31,10 @@ struct IProjectWriteSource : virtual peru::IBase
 };
 
 // A snapshot of a show, and a project's bytes as they stand.
+// The words a failure of a project file's work gives its box and the log (an error's own message, else what the
+// exception says).
+wxString projectFileFailure(const std::exception_ptr& failure);
+
 peru::P<IProjectWriteSource> projectWriteSourceOf(const peru::P<CShowProjectSnapshot>& snapshot);
 peru::P<IProjectWriteSource> projectWriteSourceOf(std::string bytes);
 

@@ -33,14 +33,8 @@ template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
 {
     try {
         return save();
-    } catch (const CError& e) {
-        reason = wxString::FromUTF8(e.getMessage());
-    } catch (const peru::CException& e) {
-        reason = wxString::FromUTF8(e.getText().str());
-    } catch (const std::exception& e) {
-        reason = wxString::FromUTF8(e.what());
     } catch (...) {
-        reason = wxS("an exception of unknown type");
+        reason = projectFileFailure(std::current_exception());
     }
     return false;
 }
