@@ -28,7 +28,9 @@ namespace {
 // dropped; without them the system runs its own tick, as in a program without the toolkit.
 bool windowingToolkit()
 {
-    return wxTheApp && wxTheApp->IsGUI() && wxThread::IsMain();
+    // Asked of the console toolkit too: the toolkit's wxTheApp would take it for a windowing one.
+    const wxAppConsole* app = wxAppConsole::GetInstance();
+    return app && app->IsGUI() && wxThread::IsMain();
 }
 
 void createTimer(P<ISystemTimer>& out, void (*tick)(void* context), void* context)
