@@ -6,6 +6,7 @@
 
 #include "app/core/catalogues/skin_manager.h"
 #include "framework/core/toolkit/message_fit.h"
+#include "framework/platform/toolkit/text_field_paste.h"
 
 namespace med {
 
@@ -13,6 +14,7 @@ bool CWxApp::OnInit()
 {
     wxApp::OnInit();
     peru::fitMessageBoxesToScreen();
+    peru::win32::boundTextFieldPastes();
     return true;
 }
 

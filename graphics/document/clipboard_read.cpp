@@ -1,7 +1,6 @@
 #include "graphics/document/clipboard_read.h"
 
 #include <algorithm>
-#include <climits>
 #include <exception>
 #include <string>
 #include <utility>
@@ -11,7 +10,6 @@
 #include <wx/toplevel.h>
 
 #include "framework/core/error/error.h"
-#include "framework/core/text/utf8_kernels.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/toolkit/clipboard_reader.h"
@@ -75,36 +73,7 @@ CClipboardContent refused(ClipboardProblem problem)
 
 wxString ClipboardText(const std::vector<unsigned char>& bytes, bool latin1, bool& cut)
 {
-    cut = false;
-    std::u32string letters;
-    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
-    bool afterReturn = false;
-    for (std::int32_t at = 0; at < size;) {
-        std::uint32_t letter = 0;
-        if (latin1) {
-            letter = bytes[at++];
-        } else {
-            const std::int32_t next = peru::utf8DecodeSkipping(letter, bytes.data(), size, at);
-            if (next < 0)
-                break;
-            at = next;
-            // A lone surrogate is no character of a text.
-            if (letter >= 0xD800 && letter <= 0xDFFF)
-                continue;
-        }
-        if (letter == 0)
-            break;
-        // "\r\n", "\r" and "\n" are each one line break.
-        const bool newLine = letter == '\n' && afterReturn;
-        afterReturn = letter == '\r';
-        if (newLine)
-            continue;
-        if (letters.size() == kMaxClipboardTextCharacters) {
-            cut = true;
-            break;
-        }
-        letters.push_back(letter == '\r' ? U'\n' : static_cast<char32_t>(letter));
-    }
+    const std::u32string letters = peru::win32::clipboardLetters(bytes, latin1, kMaxClipboardTextCharacters, cut);
     wxString text;
     text.reserve(letters.size());
     for (const char32_t letter : letters)

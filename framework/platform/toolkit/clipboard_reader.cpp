@@ -3,12 +3,15 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
+
+#include "framework/core/text/utf8_kernels.h"
 
 // The toolkit's display, asked without GDK's development headers (the toolkit's own GDK is in the process).
 extern "C" {
@@ -38,8 +41,9 @@ template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 class CSelectionRead
 {
 public:
-    CSelectionRead(const std::string& display, Clock::time_point deadline, const std::atomic<bool>& stop)
-        : m_deadline(deadline), m_stop(stop)
+    CSelectionRead(const std::string& display, Clock::time_point deadline, const std::atomic<bool>& stop,
+                   const ClipboardSelection& selection)
+        : m_selection(selection), m_deadline(deadline), m_stop(stop)
     {
         m_connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
     }
@@ -120,7 +124,7 @@ private:
         if (!m_connection || xcb_connection_has_error(m_connection) || !makeWindow())
             return ClipboardContent::Outcome::failed;
         Wait wait = Wait::done;
-        m_clipboard = atom("CLIPBOARD", wait);
+        m_clipboard = atom(m_selection.name, wait);
         if (wait == Wait::done)
             m_property = atom("LUMETTA_CLIPBOARD_READ", wait);
         if (wait == Wait::done)
@@ -135,7 +139,8 @@ private:
             return failure(wait);
         if (owner->owner == XCB_WINDOW_NONE)
             return ClipboardContent::Outcome::none;
-        wait = serverTime();
+        m_time = m_selection.time;
+        wait = m_time == 0 ? serverTime() : Wait::done;
         if (wait != Wait::done)
             return failure(wait);
         wait = offeredFormats(m_offered, m_listed);
@@ -361,6 +366,7 @@ private:
         return length <= room && reply.bytes_after == 0;
     }
 
+    const ClipboardSelection m_selection;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
@@ -377,8 +383,8 @@ private:
 };
 
 CClipboardReader::CClipboardReader(const std::string& display, std::chrono::milliseconds limit,
-                                   const std::atomic<bool>& stop)
-    : m_read(std::make_unique<CSelectionRead>(display, Clock::now() + limit, stop))
+                                   const std::atomic<bool>& stop, const ClipboardSelection& selection)
+    : m_read(std::make_unique<CSelectionRead>(display, Clock::now() + limit, stop, selection))
 {}
 
 CClipboardReader::~CClipboardReader() = default;
@@ -398,6 +404,41 @@ ClipboardContent readClipboard(const std::string& display, const std::vector<Cli
 {
     CClipboardReader reader(display, limit, stop);
     return reader.read(formats);
+}
+
+std::u32string clipboardLetters(const std::vector<unsigned char>& bytes, bool latin1, std::size_t most, bool& cut)
+{
+    cut = false;
+    std::u32string letters;
+    const auto size = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    bool afterReturn = false;
+    for (std::int32_t at = 0; at < size;) {
+        std::uint32_t letter = 0;
+        if (latin1) {
+            letter = bytes[at++];
+        } else {
+            const std::int32_t next = peru::utf8DecodeSkipping(letter, bytes.data(), size, at);
+            if (next < 0)
+                break;
+            at = next;
+            // A lone surrogate is no character of a text.
+            if (letter >= 0xD800 && letter <= 0xDFFF)
+                continue;
+        }
+        if (letter == 0)
+            break;
+        // "\r\n", "\r" and "\n" are each one line break.
+        const bool newLine = letter == '\n' && afterReturn;
+        afterReturn = letter == '\r';
+        if (newLine)
+            continue;
+        if (letters.size() == most) {
+            cut = true;
+            break;
+        }
+        letters.push_back(letter == '\r' ? U'\n' : static_cast<char32_t>(letter));
+    }
+    return letters;
 }
 
 std::string toolkitDisplayName()

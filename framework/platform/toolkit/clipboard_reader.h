@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ struct ClipboardContent
     std::vector<unsigned char> bytes;
 };
 
+// The selection a read asks of: the clipboard, or what another program offers in a drag it let go over one of our
+// windows ("XdndSelection", asked at the time its drop named).
+struct ClipboardSelection
+{
+    std::string name = "CLIPBOARD";
+    // The time the owner is asked at; 0: the server's time when the read begins.
+    std::uint32_t time = 0;
+};
+
 class CSelectionRead;
 
 // One conversation with the clipboard's owner, on the thread that holds it: the owner is asked once what it offers,
@@ -52,7 +62,8 @@ class CSelectionRead;
 class CClipboardReader
 {
 public:
-    CClipboardReader(const std::string& display, std::chrono::milliseconds limit, const std::atomic<bool>& stop);
+    CClipboardReader(const std::string& display, std::chrono::milliseconds limit, const std::atomic<bool>& stop,
+                     const ClipboardSelection& selection = {});
     ~CClipboardReader();
     CClipboardReader(const CClipboardReader&) = delete;
     CClipboardReader& operator=(const CClipboardReader&) = delete;
@@ -70,6 +81,11 @@ private:
 // The first of the formats, in the order given, that the clipboard's owner offers: one conversation of one read.
 ClipboardContent readClipboard(const std::string& display, const std::vector<ClipboardFormat>& formats,
                                std::chrono::milliseconds limit, const std::atomic<bool>& stop);
+
+// The letters of a text from the clipboard's bytes: UTF-8 (bytes that are not are skipped) or, for the display's
+// STRING, Latin-1. It ends at a zero byte, line breaks of any kind become '\n', and no more than `most` letters are
+// taken: `cut` tells whether there were more.
+std::u32string clipboardLetters(const std::vector<unsigned char>& bytes, bool latin1, std::size_t most, bool& cut);
 
 // The name of the display the toolkit shows its windows on, for readClipboard; empty when it has none. Called on the
 // window's thread.

@@ -1,0 +1,194 @@
+// Pasting into the toolkit's own text fields what another program holds (a helper process that owns the clipboard,
+// tests/support/clipboard_owner.h), with the keys a user presses: no more text than a field takes, with a word when
+// some was left out, and an owner that never hands its text over holding neither the keys nor the window.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "cmake/test_main/test_paths.h"
+#include "framework/platform/toolkit/text_field_paste.h"
+#include "tests/support/clipboard_owner.h"
+#include "tests/support/window_checks.h"
+#include "tests/support/x_keyboard.h"
+
+namespace {
+
+// Answers the message boxes with OK and keeps their texts.
+class CMessageBoxes : public wxModalDialogHook
+{
+public:
+    CMessageBoxes() { Register(); }
+    ~CMessageBoxes() override { Unregister(); }
+    std::vector<std::string> texts;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = wxDynamicCast(dialog, wxMessageDialog);
+        if (!box)
+            return wxID_NONE;
+        texts.push_back(box->GetMessage().utf8_string());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// The kinds of text field a dialog has, each in a frame of its own with the keyboard in the field.
+struct Field
+{
+    const char* name;
+    std::function<wxWindow*(wxFrame*)> make;
+};
+
+const Field kFields[] = {
+    {"one line", [](wxFrame* frame) -> wxWindow* { return new wxTextCtrl(frame, wxID_ANY); }},
+    {"many lines",
+     [](wxFrame* frame) -> wxWindow* {
+         return new wxTextCtrl(frame, wxID_ANY, "", wxDefaultPosition, wxSize(300, 200), wxTE_MULTILINE);
+     }},
+    {"a combo box's",
+     [](wxFrame* frame) -> wxWindow* {
+         const wxString choices[] = {"one", "two"};
+         return new wxComboBox(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 2, choices);
+     }},
+};
+
+class TextFieldPaste : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(owner.isReady());
+        ASSERT_NE(display, nullptr);
+        peru::win32::boundTextFieldPastes();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        testsupport::flushEvents();
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    // The field shown in a frame of its own, holding the text with the caret after `caret` letters of it.
+    wxTextEntry* show(const Field& field, const wxString& text, long caret)
+    {
+        if (frame)
+            frame->Destroy();
+        frame = new wxFrame(nullptr, wxID_ANY, field.name, {100, 100}, {400, 300});
+        wxWindow* control = field.make(frame);
+        auto* entry = dynamic_cast<wxTextEntry*>(control);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(control, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        EXPECT_TRUE(testsupport::showOnScreen(*frame));
+        EXPECT_TRUE(testsupport::keyboardTo(*frame));
+        control->SetFocus();
+        entry->ChangeValue(text);
+        entry->SetInsertionPoint(caret);
+        testsupport::flushEvents();
+        return entry;
+    }
+
+    testsupport::CClipboardOwner owner{lumetta::test::path("CLIPBOARD_OWNER")};
+    Display* display = XOpenDisplay(nullptr);
+    wxFrame* frame = nullptr;
+};
+
+// The helper's long text (lines of words) as far as a field takes it.
+wxString longTextStart()
+{
+    const wxString line = "The quick brown fox jumps over the lazy dog, and again and again.\n";
+    wxString text;
+    while (text.length() < peru::win32::kMaxPastedFieldCharacters)
+        text += line;
+    return text.Left(peru::win32::kMaxPastedFieldCharacters);
+}
+
+// Ctrl+V in every kind of field puts in what the owner holds where the caret stands, over the selection; of a text
+// longer than a field takes, only its start, and the user is told.
+TEST_F(TextFieldPaste, CtrlVPutsInNoMoreThanAFieldTakes)
+{
+    for (const Field& field : kFields) {
+        SCOPED_TRACE(field.name);
+        {
+            SCOPED_TRACE("a short text over the selection");
+            CMessageBoxes boxes;
+            ASSERT_TRUE(owner.offerText("copied words"));
+            wxTextEntry* entry = show(field, "ab--cd", 2);
+            entry->SetSelection(2, 4);
+            ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return entry->GetValue() != "ab--cd"; }, 1000));
+            EXPECT_EQ(entry->GetValue(), "abcopied wordscd");
+            EXPECT_EQ(entry->GetInsertionPoint(), 14) << "the caret stands after what was pasted";
+            EXPECT_TRUE(boxes.texts.empty());
+        }
+        {
+            SCOPED_TRACE("1 MB of text");
+            CMessageBoxes boxes;
+            ASSERT_TRUE(owner.offerHuge("UTF8_STRING", 1000000));
+            const long long sentBefore = owner.sentBytes();
+            wxTextEntry* entry = show(field, "", 0);
+            ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 1000));
+            EXPECT_EQ(entry->GetValue().length(), peru::win32::kMaxPastedFieldCharacters);
+            EXPECT_EQ(entry->GetValue(), longTextStart());
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find("only its first 10000 characters"), std::string::npos) << boxes.texts[0];
+            EXPECT_LT(owner.sentBytes() - sentBefore, 1000000) << "the owner was asked for all of its text";
+        }
+    }
+}
+
+// An owner that tells what it offers and never hands it over: letters typed after Ctrl+V land meanwhile, and the
+// paste gives up at its time limit with a word to the user, or ends without one when its window closes.
+TEST_F(TextFieldPaste, AnOwnerThatNeverHandsItsTextOverHoldsNeitherTheKeysNorTheWindow)
+{
+    const Field& field = kFields[0];
+    ASSERT_TRUE(owner.takeAndStall());
+    {
+        SCOPED_TRACE("left to its time limit");
+        CMessageBoxes boxes;
+        wxTextEntry* entry = show(field, "", 0);
+        ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
+        ASSERT_TRUE(testsupport::typeOnKeyboard(display, "xyz"));
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return entry->GetValue() == "xyz"; }, 1000))
+            << "the letters typed after Ctrl+V did not land";
+        EXPECT_TRUE(peru::win32::textFieldPasteWaits());
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 1500))
+            << "the paste did not give up";
+        EXPECT_FALSE(peru::win32::textFieldPasteWaits());
+        EXPECT_EQ(entry->GetValue(), "xyz") << "nothing is pasted";
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("does not answer"), std::string::npos) << boxes.texts[0];
+    }
+    {
+        SCOPED_TRACE("its window closed meanwhile");
+        CMessageBoxes boxes;
+        show(field, "", 0);
+        ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::win32::textFieldPasteWaits(); }, 1000));
+        frame->Destroy();
+        frame = nullptr;
+        testsupport::flushEvents();
+        EXPECT_FALSE(peru::win32::textFieldPasteWaits());
+        // Past the time limit: the read ended without a word.
+        testsupport::yieldAndPumpUntil([] { return false; }, 600);
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+    }
+}
+
+} // namespace
