@@ -90,6 +90,28 @@ public:
     // Takes the clipboard with a text and a picture, tells what it offers and never hands either over, as a program
     // that hangs once asked for its data.
     bool takeAndStall() { return ask("stall") == "owned"; }
+    // Drags data in a format from afar and lets go of it at that point of the screen, as another program's drag and
+    // drop does: "dropped" once the window there took the drop, "declined", "notarget" or "nostatus" (see the
+    // helper). The file's bytes, that many bytes of text, or data it never hands over.
+    std::string dragFile(int x, int y, const std::string& format, const std::string& path)
+    {
+        return ask("dragfile " + std::to_string(x) + " " + std::to_string(y) + " " + format + " " + path);
+    }
+    std::string dragHuge(int x, int y, const std::string& format, std::size_t bytes)
+    {
+        return ask("draghuge " + std::to_string(x) + " " + std::to_string(y) + " " + format + " " +
+                   std::to_string(bytes));
+    }
+    std::string dragAndStall(int x, int y, const std::string& format)
+    {
+        return ask("dragstall " + std::to_string(x) + " " + std::to_string(y) + " " + format);
+    }
+    // What the window told of the last drop's end: 1 taken, 0 refused, -1 nothing yet.
+    int dropFinished()
+    {
+        const std::string line = ask("finished");
+        return line.rfind("finished ", 0) == 0 ? std::stoi(line.substr(9)) : -1;
+    }
     // Ends the helper at once, from any thread, as a user kills a program that hangs.
     void kill()
     {

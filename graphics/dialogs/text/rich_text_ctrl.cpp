@@ -1,8 +1,14 @@
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 
+#include <glib-object.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +26,11 @@
 #include "graphics/document/clipboard.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/rich_text.h"
+
+// The toolkit's own GTK, asked without its development headers.
+extern "C" {
+void gtk_drag_finish(void* context, gboolean success, gboolean del, guint32 time);
+}
 
 namespace graphics::components {
 
@@ -71,34 +82,15 @@ wxRichTextImageBlock pastedPictureBlock(const std::vector<unsigned char>& bytes)
     return block;
 }
 
-// The toolkit's rich text as a drop target takes it: no more than a paste takes, nothing copied of more. It only
-// receives, never offers.
-class CDroppedRichText : public wxDataObjectSimple
-{
-public:
-    CDroppedRichText() : wxDataObjectSimple(wxDataFormat(kRichTextFormat)) {}
-    size_t GetDataSize() const override { return 0; }
-    bool GetDataHere(void*) const override { return false; }
-    bool SetData(size_t length, const void* data) override
-    {
-        bytes.clear();
-        tooLarge = length > kMaxPastedRichTextBytes;
-        if (tooLarge || !data)
-            return false;
-        bytes.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + length);
-        return true;
-    }
-
-    std::vector<unsigned char> bytes;
-    bool tooLarge = false;
-};
-
 // In place of the toolkit's target, whose reader of rich text needs a handler the program does not install and
-// tells the user so.
+// tells the user so. Its format names what a drop takes; the drop's data itself is asked for by the text
+// (CRichTextCtrl::StartDrop), never through the toolkit.
 class CRichTextDropTarget : public wxDropTarget
 {
 public:
-    explicit CRichTextDropTarget(CRichTextCtrl* text) : wxDropTarget(new CDroppedRichText()), m_text(text) {}
+    explicit CRichTextDropTarget(CRichTextCtrl* text)
+        : wxDropTarget(new wxCustomDataObject(wxDataFormat(kRichTextFormat))), m_text(text)
+    {}
 
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult kind) override
     {
@@ -108,18 +100,14 @@ public:
         return kind;
     }
 
-    wxDragResult OnData(wxCoord, wxCoord, wxDragResult kind) override
-    {
-        auto* dropped = static_cast<CDroppedRichText*>(GetDataObject());
-        dropped->bytes.clear();
-        dropped->tooLarge = false;
-        GetData();
-        return m_text->TakeDropped(kind, std::move(dropped->bytes), dropped->tooLarge);
-    }
-
 private:
     CRichTextCtrl* m_text;
 };
+
+gboolean onToolkitDrop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer text)
+{
+    return static_cast<CRichTextCtrl*>(text)->StartDrop(context, wxPoint(x, y), time);
+}
 
 } // namespace
 
@@ -128,10 +116,28 @@ CRichTextCtrl::CRichTextCtrl(wxWindow* parent, wxWindowID id, const wxString& va
     : wxRichTextCtrl(parent, id, value, pos, size, style, validator, name),
       m_paste([this](CPastedContent content) { TakePasted(std::move(content)); })
 {
-    SetDropTarget(new CRichTextDropTarget(this));
+    auto* target = new CRichTextDropTarget(this);
+    SetDropTarget(target);
+    // The toolkit's drop has GTK take all the dragging program hands over, however much and however long it takes,
+    // before anything here sees it: its handler of the drop gives way to ours.
+    GtkWidget* widget = GetConnectWidget();
+    g_signal_handlers_disconnect_matched(widget, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                         g_signal_lookup("drag-drop", G_OBJECT_TYPE(widget)), 0, nullptr, nullptr,
+                                         target);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(onToolkitDrop), this);
 }
 
-CRichTextCtrl::~CRichTextCtrl() = default;
+CRichTextCtrl::~CRichTextCtrl()
+{
+    g_signal_handlers_disconnect_by_func(GetConnectWidget(), reinterpret_cast<gpointer>(&onToolkitDrop), this);
+    // A drop whose data has not come is told its end, or the dragging program waits on.
+    if (m_dropContext) {
+        m_drop.Stop();
+        gtk_drag_finish(m_dropContext, FALSE, FALSE, m_dropTime);
+        g_object_unref(m_dropContext);
+        m_dropContext = nullptr;
+    }
+}
 
 void CRichTextCtrl::CopyContentTo(wxRichTextBuffer& target)
 {
@@ -301,6 +307,69 @@ wxDragResult CRichTextCtrl::TakeDropped(wxDragResult kind, std::vector<unsigned 
     if (cut)
         tell(ClipboardProblem::cut);
     return kind;
+}
+
+bool CRichTextCtrl::StartDrop(void* context, const wxPoint& point, unsigned time)
+{
+    auto* target = GetDropTarget();
+    // What the toolkit's own drop asks of it: whether the drag offers our format, and the drop's kind.
+    target->GTKSetDragContext(static_cast<GdkDragContext*>(context));
+    const bool offered = target->GTKGetMatchingPair(true) != nullptr;
+    const wxDragResult kind = offered ? target->GTKFigureOutSuggestedAction() : wxDragNone;
+    target->GTKSetDragContext(nullptr);
+    if ((kind != wxDragCopy && kind != wxDragMove) || !IsEditable() || m_dropContext) {
+        SetPreDrag(false);
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        return true;
+    }
+    ShowDropPlace(point);
+    g_object_ref(context);
+    m_dropContext = context;
+    m_dropTime = time;
+    m_dropKind = kind;
+    const std::string display = peru::win32::toolkitDisplayName();
+    m_drop.Start([this, display, time](const std::atomic<bool>& stop) -> std::function<void()> {
+        peru::win32::ClipboardContent read;
+        try {
+            peru::win32::CClipboardReader reader(display, kClipboardAnswerLimit, stop, {"XdndSelection", time});
+            read = reader.read({{kRichTextFormat, kMaxPastedRichTextBytes}});
+        } catch (const std::exception&) {
+            // Out of memory for what the dragging program handed over: nothing is dropped.
+            read = peru::win32::ClipboardContent();
+            read.outcome = peru::win32::ClipboardContent::Outcome::tooLarge;
+        }
+        return [this, found = std::move(read)]() mutable { FinishDrop(std::move(found)); };
+    });
+    return true;
+}
+
+void CRichTextCtrl::FinishDrop(peru::win32::ClipboardContent read)
+{
+    using Outcome = peru::win32::ClipboardContent::Outcome;
+    void* context = std::exchange(m_dropContext, nullptr);
+    wxDragResult result = wxDragNone;
+    switch (read.outcome) {
+    case Outcome::read:
+        result = TakeDropped(m_dropKind, std::move(read.bytes), false);
+        break;
+    case Outcome::tooLarge:
+        result = TakeDropped(m_dropKind, {}, true);
+        break;
+    case Outcome::none:
+    case Outcome::failed:
+        // Nothing of our format came: as a drop that cannot be read.
+        result = TakeDropped(m_dropKind, {}, false);
+        break;
+    case Outcome::noAnswer:
+        SetPreDrag(false);
+        CallAfter([this] { TellClipboardProblem(this, ClipboardProblem::noAnswer); });
+        break;
+    case Outcome::stopped:
+        SetPreDrag(false);
+        break;
+    }
+    gtk_drag_finish(context, result != wxDragNone, result == wxDragMove, m_dropTime);
+    g_object_unref(context);
 }
 
 void CRichTextCtrl::OnMouseMove(wxMouseEvent& event)

@@ -6,6 +6,7 @@
 #include <wx/dnd.h>
 #include <wx/richtext/richtextctrl.h>
 
+#include "framework/platform/toolkit/clipboard_reader.h"
 #include "graphics/dialogs/text/clipboard_paste.h"
 
 namespace graphics::components {
@@ -47,8 +48,17 @@ public:
     wxDragResult TakeDropped(wxDragResult kind, std::vector<unsigned char> xml, bool tooLarge);
     // Moves the caret to where a drop at that point of the window would go in.
     void ShowDropPlace(const wxPoint& point);
+    // The drop's data is asked of the dragging program as a paste asks the clipboard's owner (CClipboardWorker, on
+    // the drop's selection): off the window's thread, within the paste's time limit and no more than a paste takes.
+    // The drag ends once it has come, or the limit has passed; meanwhile the window goes on with its keys. Whether
+    // a drop's data is on its way.
+    bool IsTakingDrop() const { return m_dropContext != nullptr; }
+
+    // The toolkit's drop, on the window's thread: `context` is GTK's drag, `time` the drop's.
+    bool StartDrop(void* context, const wxPoint& point, unsigned time);
 
 private:
+    void FinishDrop(peru::win32::ClipboardContent read);
     void OnPaint(wxPaintEvent& event);
     // Starts the drag of the selection, offering it as the program writes a title's rich text and as plain text.
     void OnMouseMove(wxMouseEvent& event);
@@ -61,6 +71,12 @@ private:
     bool m_draggingOut = false;
     wxRichTextRange m_draggedRange;
     wxRichTextParagraphLayoutBox* m_draggedFrom = nullptr;
+    // The drop whose data is asked for: GTK's drag (held until it is told the drop's end), its time and what it
+    // asked.
+    CClipboardWorker m_drop;
+    void* m_dropContext = nullptr;
+    unsigned m_dropTime = 0;
+    wxDragResult m_dropKind = wxDragNone;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -11,6 +11,14 @@
 //   release                 gives the clipboard up, leaving it without owner; "released"
 //   requests                "requests <n>": how many selection requests it has answered so far, TARGETS among them
 //   sent                    "sent <n>": how many bytes of data it has sent so far
+//   dragfile <x> <y> <format> <path>  drags the file's bytes in that format from afar and lets go of them at that
+//                           point of the screen, as another program's drag and drop does (XDND); "dropped" once the
+//                           window there has taken the drop, "declined" when it said it takes none, "notarget" when
+//                           no window there takes drops, "nostatus" when it did not answer
+//   draghuge <x> <y> <format> <bytes>  the same with that many bytes of text (lines of words)
+//   dragstall <x> <y> <format>  the same, and never hands the data over, as a program that hangs once asked for it
+//   finished                "finished 1" or "finished 0" once the window told the last drop's end (taken or not),
+//                           else "waiting"
 // A value larger than a part goes in parts (INCR), each once the reader has taken the last. It answers the requests
 // of other clients whenever they come, and ends when its input ends.
 #include <poll.h>
@@ -58,7 +66,20 @@ struct Owner
     long answered = 0;
     unsigned long long sent = 0;
     std::vector<Transfer> transfers;
+    // The drag, its data offered on the drop's selection.
+    Atom drop = 0;
+    std::vector<std::pair<Atom, std::string>> dragOffers;
+    bool dragging = false;
+    bool dragStalled = false;
+    // What the window under the drag last said: -1 nothing yet, else whether it takes the drop, or took it.
+    int status = -1;
+    int finished = -1;
 };
+
+Atom atomOf(const Owner& owner, const char* name)
+{
+    return XInternAtom(owner.display, name, False);
+}
 
 void reply(const std::string& line)
 {
@@ -80,8 +101,12 @@ Atom typeOf(const Owner& owner, Atom format)
 
 void answer(Owner& owner, const XSelectionRequestEvent& request)
 {
-    if (owner.silent || (owner.stalled && request.target != owner.targets))
+    const bool dragged = request.selection == owner.drop;
+    if (!dragged && (owner.silent || (owner.stalled && request.target != owner.targets)))
         return;
+    if (dragged && owner.dragStalled && request.target != owner.targets)
+        return;
+    const auto& offers = dragged ? owner.dragOffers : owner.offers;
     XSelectionEvent notify{};
     notify.type = SelectionNotify;
     notify.display = request.display;
@@ -92,18 +117,18 @@ void answer(Owner& owner, const XSelectionRequestEvent& request)
     notify.property = None;
     // An old client names no property: the target is the property then.
     const Atom property = request.property == None ? request.target : request.property;
-    if (owner.owning && request.selection == owner.clipboard) {
+    if ((owner.owning && request.selection == owner.clipboard) || (owner.dragging && dragged)) {
         if (request.target == owner.targets) {
             std::vector<Atom> offered{owner.targets};
-            for (const auto& offer : owner.offers)
+            for (const auto& offer : offers)
                 offered.push_back(offer.first);
             XChangeProperty(owner.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
             notify.property = property;
         } else {
-            const auto offer = std::find_if(owner.offers.begin(), owner.offers.end(),
+            const auto offer = std::find_if(offers.begin(), offers.end(),
                                             [&](const auto& candidate) { return candidate.first == request.target; });
-            if (offer != owner.offers.end()) {
+            if (offer != offers.end()) {
                 const Atom type = typeOf(owner, offer->first);
                 if (offer->second.size() <= kPartBytes) {
                     XChangeProperty(owner.display, request.requestor, property, type, 8, PropModeReplace,
@@ -156,6 +181,10 @@ void handleEvents(Owner& owner)
             answer(owner, event.xselectionrequest);
         } else if (event.type == SelectionClear && event.xselectionclear.selection == owner.clipboard) {
             owner.owning = false;
+        } else if (event.type == ClientMessage && event.xclient.message_type == atomOf(owner, "XdndStatus")) {
+            owner.status = (event.xclient.data.l[1] & 1) ? 1 : 0;
+        } else if (event.type == ClientMessage && event.xclient.message_type == atomOf(owner, "XdndFinished")) {
+            owner.finished = (event.xclient.data.l[1] & 1) ? 1 : 0;
         } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
             sendPart(owner, event.xproperty);
         } else if (event.type == DestroyNotify) {
@@ -201,8 +230,99 @@ std::string hugeText(std::size_t bytes)
     return text;
 }
 
+// The window at that point of the screen that takes drops (it says so in XdndAware), or none.
+Window dropTarget(Owner& owner, int x, int y)
+{
+    const Window root = DefaultRootWindow(owner.display);
+    const Atom aware = atomOf(owner, "XdndAware");
+    for (Window window = root;;) {
+        if (window != root) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(owner.display, window, aware, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                                   &after, &value) == Success) {
+                if (value)
+                    XFree(value);
+                if (type != None)
+                    return window;
+            }
+        }
+        int atX = 0;
+        int atY = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(owner.display, root, window, x, y, &atX, &atY, &child) || child == None)
+            return None;
+        window = child;
+    }
+}
+
+void tellTarget(Owner& owner, Window target, const char* message, long l1, long l2, long l3, long l4)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = owner.display;
+    event.xclient.window = target;
+    event.xclient.message_type = atomOf(owner, message);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(owner.window);
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent(owner.display, target, False, NoEventMask, &event);
+    XFlush(owner.display);
+}
+
+// A drag from this program let go of at that point of the screen: the drop's selection taken with the data, the
+// window there told of the drag, asked whether it takes it at that point, and given the drop.
+void drag(Owner& owner, int x, int y, Atom format, std::string data, bool stalled)
+{
+    owner.transfers.clear();
+    owner.dragOffers = {{format, std::move(data)}};
+    owner.dragStalled = stalled;
+    owner.status = -1;
+    owner.finished = -1;
+    const Time time = serverTime(owner);
+    XSetSelectionOwner(owner.display, owner.drop, owner.window, time);
+    owner.dragging = XGetSelectionOwner(owner.display, owner.drop) == owner.window;
+    const Window target = owner.dragging ? dropTarget(owner, x, y) : None;
+    if (target == None) {
+        reply("notarget");
+        return;
+    }
+    tellTarget(owner, target, "XdndEnter", 5L << 24, static_cast<long>(format), 0, 0);
+    tellTarget(owner, target, "XdndPosition", 0, (static_cast<long>(x) << 16) | (y & 0xffff), static_cast<long>(time),
+               static_cast<long>(atomOf(owner, "XdndActionCopy")));
+    for (int waited = 0; owner.status < 0 && waited < 5000; waited += 10) {
+        handleEvents(owner);
+        pollfd wait{ConnectionNumber(owner.display), POLLIN, 0};
+        if (owner.status < 0)
+            poll(&wait, 1, 10);
+    }
+    if (owner.status != 1) {
+        tellTarget(owner, target, "XdndLeave", 0, 0, 0, 0);
+        reply(owner.status < 0 ? "nostatus" : "declined");
+        return;
+    }
+    tellTarget(owner, target, "XdndDrop", 0, static_cast<long>(time), 0, 0);
+    reply("dropped");
+}
+
 void command(Owner& owner, const std::string& line)
 {
+    // The words after the command's name, apart at spaces.
+    const auto words = [&line] {
+        std::vector<std::string> all;
+        for (std::size_t at = line.find(' '); at != std::string::npos && at + 1 < line.size();) {
+            const std::size_t end = line.find(' ', at + 1);
+            all.push_back(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+            at = end;
+        }
+        return all;
+    };
     if (line.rfind("text ", 0) == 0) {
         const std::string words = line.substr(5);
         take(owner,
@@ -242,6 +362,29 @@ void command(Owner& owner, const std::string& line)
         const std::string format = line.substr(5, space - 5);
         const std::size_t bytes = space == std::string::npos ? 0 : std::stoull(line.substr(space + 1));
         take(owner, {{XInternAtom(owner.display, format.c_str(), False), hugeText(bytes)}}, false);
+    } else if (line.rfind("dragfile ", 0) == 0 || line.rfind("draghuge ", 0) == 0 || line.rfind("dragstall ", 0) == 0) {
+        const std::vector<std::string> given = words();
+        if (given.size() < 3) {
+            reply("unknown");
+            return;
+        }
+        std::string data;
+        if (line.rfind("dragfile ", 0) == 0 && given.size() > 3) {
+            if (FILE* file = std::fopen(given[3].c_str(), "rb")) {
+                char buffer[65536];
+                for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                    data.append(buffer, got);
+                std::fclose(file);
+            }
+        } else if (line.rfind("draghuge ", 0) == 0 && given.size() > 3) {
+            data = hugeText(std::stoull(given[3]));
+        }
+        drag(owner, std::stoi(given[0]), std::stoi(given[1]), atomOf(owner, given[2].c_str()), std::move(data),
+             line.rfind("dragstall ", 0) == 0);
+    } else if (line == "finished") {
+        XSync(owner.display, False);
+        handleEvents(owner);
+        reply(owner.finished < 0 ? "waiting" : "finished " + std::to_string(owner.finished));
     } else if (line == "silent") {
         take(owner, {{owner.utf8, "never sent"}}, true);
     } else if (line == "stall") {
@@ -287,6 +430,7 @@ int main()
     owner.targets = XInternAtom(owner.display, "TARGETS", False);
     owner.utf8 = XInternAtom(owner.display, "UTF8_STRING", False);
     owner.incremental = XInternAtom(owner.display, "INCR", False);
+    owner.drop = XInternAtom(owner.display, "XdndSelection", False);
     reply("ready");
 
     std::string pending;

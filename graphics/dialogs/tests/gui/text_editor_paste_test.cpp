@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -352,6 +353,106 @@ TEST(TextEditorDrop, ADraggedRichTextMovesWithItsStylesWithoutTheToolkitsMessage
     });
     EXPECT_EQ(log.all.find("forgotten"), std::string::npos) << log.all;
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+}
+
+// What another program says of a drag it lets go of over our window, asked from a thread of its own: the program
+// waits for our window's answers meanwhile, which come while this thread goes on with the window's events.
+std::string dragFromAfar(const std::function<std::string()>& drag)
+{
+    std::string said;
+    std::atomic<bool> done{false};
+    std::thread dragging([&] {
+        said = drag();
+        done = true;
+    });
+    testsupport::yieldAndPumpUntil([&] { return done.load(); }, 1000);
+    dragging.join();
+    return said;
+}
+
+// Another program drags the toolkit's rich text over the text and lets go of it there. What it hands over goes in as a
+// paste puts it in; more than a paste takes is refused before the program has handed all of it over; a program that
+// never hands its data over holds neither the keys nor the window, and the drop gives up at the paste's time limit.
+// Each drop is told its end, so the dragging program waits no longer.
+TEST(TextEditorDrop, ADropFromAnotherProgramIsTakenNoFurtherThanAPasteTakes)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CWindowManager manager;
+    Display* display = testsupport::startWindowManager(manager);
+    ASSERT_NE(display, nullptr);
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    CPatience patience(owner, std::chrono::seconds(40));
+    const std::string bold = writeFile("drop.xml", boldRichText("Dropped words"));
+    constexpr std::size_t kHugeBytes = 3000000;
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(int x, int y)> drag;
+        // Typed once the drop is let go of.
+        const char* typed;
+        // In the text afterwards; nothing of the drop when empty.
+        const char* dropped;
+        // What the box says, if one comes.
+        const char* box;
+    };
+    const Case cases[] = {
+        {"a rich text", [&](int x, int y) { return owner.dragFile(x, y, kRichTextFormat, bold); }, "", "Dropped words",
+         nullptr},
+        {"3 MB of it", [&](int x, int y) { return owner.dragHuge(x, y, kRichTextFormat, kHugeBytes); }, "", "",
+         "larger than a title takes"},
+        {"a program that never hands it over", [&](int x, int y) { return owner.dragAndStall(x, y, kRichTextFormat); },
+         "xyz", "", "does not answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageBoxes boxes;
+        CLogRecorder log;
+        runTitleEditor([&](CEditTextDialog& dialog) {
+            CRichTextCtrl* text = dialog.GetTextCtrl();
+            const wxRect area = text->GetScreenRect();
+            const long long sentBefore = owner.sentBytes();
+            const wxPoint at = area.GetPosition() + area.GetSize() / 2;
+            ASSERT_EQ(dragFromAfar([&] { return c.drag(at.x, at.y); }), "dropped");
+            if (*c.typed) {
+                EXPECT_TRUE(text->IsTakingDrop());
+                ASSERT_TRUE(testsupport::typeOnKeyboard(display, c.typed));
+                EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return text->GetValue().Contains(c.typed); }, 1000))
+                    << "the letters typed after the drop did not land";
+                EXPECT_TRUE(text->IsTakingDrop());
+            }
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return owner.dropFinished() >= 0; }, 1500))
+                << "the drop was never told its end";
+            EXPECT_FALSE(text->IsTakingDrop());
+            EXPECT_EQ(owner.dropFinished(), *c.dropped ? 1 : 0);
+            if (*c.dropped) {
+                EXPECT_TRUE(text->GetValue().Contains(c.dropped)) << text->GetValue();
+                wxRichTextAttr style;
+                ASSERT_TRUE(text->GetStyle(text->GetValue().Find(c.dropped) + 1, style));
+                EXPECT_EQ(style.GetFontWeight(), wxFONTWEIGHT_BOLD) << "the drop kept its style";
+            } else {
+                // The letters went in where the drop was let go of.
+                EXPECT_EQ(text->GetValue().length(), wxString("Left alone").length() + std::strlen(c.typed))
+                    << "nothing is dropped: " << text->GetValue();
+            }
+            EXPECT_LT(owner.sentBytes() - sentBefore, static_cast<long long>(kHugeBytes))
+                << "the dragging program was asked for all of its data";
+            if (c.box) {
+                EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 100));
+            }
+            dialog.EndModal(wxID_CANCEL);
+        });
+        if (c.box) {
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find(c.box), std::string::npos) << boxes.texts[0];
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+        }
+        EXPECT_EQ(log.all.find("forgotten"), std::string::npos) << log.all;
+        EXPECT_FALSE(patience.ranOut());
+    }
 }
 
 // Another program held a text the user copied and then hangs: it takes the clipboard again and never answers. Paste
