@@ -417,7 +417,8 @@ TEST(TextEditorDrop, ADropFromAnotherProgramIsTakenNoFurtherThanAPasteTakes)
             const wxPoint at = area.GetPosition() + area.GetSize() / 2;
             ASSERT_EQ(dragFromAfar([&] { return c.drag(at.x, at.y); }), "dropped");
             if (*c.typed) {
-                EXPECT_TRUE(text->IsTakingDrop());
+                // The drop reaches the window a moment after the program let go of it.
+                EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return text->IsTakingDrop(); }, 500));
                 ASSERT_TRUE(testsupport::typeOnKeyboard(display, c.typed));
                 EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return text->GetValue().Contains(c.typed); }, 1000))
                     << "the letters typed after the drop did not land";
