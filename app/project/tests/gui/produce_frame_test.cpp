@@ -799,6 +799,8 @@ TEST_F(ProduceFrame, TheStatusBarAndThePreviewFollowTheShow)
     wxStatusBar& status = *m_frame->getStatusBarWindow();
     testsupport::flushEvents();
     EXPECT_EQ(status.GetStatusText(1), "Itemcount: 4");
+    // The clicks aim at places on the screen, which a window manager gives the window a moment after it shows.
+    ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
     ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
 
     kestrel::wx::preview::CVideoPlayerPreviewPanel& preview = *m_frame->getPreviewPanel();
