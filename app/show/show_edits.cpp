@@ -440,9 +440,11 @@ std::uint64_t addShowTitle(CShow& show, const peru::P<graphics::CGraphicDocument
     return show.appendItem(ShowTrack::titles, item);
 }
 
-CShowItem takeOutShowTitle(CShow& show, std::uint64_t id)
+CShowItem takeOutShowTitle(CShow& show, std::uint64_t id, std::size_t* place)
 {
     const std::size_t i = show.findItem(ShowTrack::titles, id);
+    if (place)
+        *place = i;
     if (i == CShow::npos)
         return {};
     CShowItem title = show.getItem(ShowTrack::titles, i);
@@ -450,9 +452,9 @@ CShowItem takeOutShowTitle(CShow& show, std::uint64_t id)
     return title;
 }
 
-std::uint64_t putBackShowTitle(CShow& show, const CShowItem& title)
+std::uint64_t putBackShowTitle(CShow& show, const CShowItem& title, std::size_t place)
 {
-    return show.putBackItem(ShowTrack::titles, CShow::npos, title);
+    return show.putBackItem(ShowTrack::titles, place, title);
 }
 
 bool moveShowTitle(CShow& show, std::uint64_t id, bool last)

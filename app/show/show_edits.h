@@ -137,10 +137,11 @@ std::uint64_t addShowCredits(CShow& show, const peru::P<CCreditsWizardResult>& c
 // show, with its fade (-1: the user's usual one) and special use. Its id.
 std::uint64_t addShowTitle(CShow& show, const peru::P<graphics::CGraphicDocument>& document, double start,
                            double length, double fadeDuration, std::int32_t specialUse);
-// The title leaves the show and is answered as it was (an item of id 0 when the show has no such title); put back,
-// it comes last among the titles with its id.
-CShowItem takeOutShowTitle(CShow& show, std::uint64_t id);
-std::uint64_t putBackShowTitle(CShow& show, const CShowItem& title);
+// The title leaves the show and is answered as it was (an item of id 0 when the show has no such title), with the
+// place it had among the titles; put back, it comes at that place (last by default) with its id, drawn over and
+// under the titles it was before.
+CShowItem takeOutShowTitle(CShow& show, std::uint64_t id, std::size_t* place = nullptr);
+std::uint64_t putBackShowTitle(CShow& show, const CShowItem& title, std::size_t place = CShow::npos);
 // The title goes last among the titles, drawn over those it overlaps, or first, drawn under them. False when the
 // show holds no such title.
 bool moveShowTitle(CShow& show, std::uint64_t id, bool last);

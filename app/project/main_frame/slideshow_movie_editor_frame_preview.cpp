@@ -197,9 +197,10 @@ void CSlideshowMovieEditorFrame::dropPicturesGone()
     }
     if (gone.empty())
         return;
-    // A step like a delete: the pictures come back with their turns and motions should their files return.
+    // A step like a delete, laid out as a delete is (the show kept a hole with two transitions side by side where
+    // the picture was): the pictures come back with their turns and motions should their files return.
     m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.goneundo", u"Remove missing pictures"),
-                      [this, &leaving](CShow&) { m_trackList->removeFromShow(leaving); });
+                      [this, &leaving](CShow&) { m_trackList->removeItems(leaving); });
     handleResolverFinished();
 }
 

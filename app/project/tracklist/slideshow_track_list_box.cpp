@@ -412,7 +412,9 @@ void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
         return;
     }
     m_titleInTransit = item;
-    item->keepTakenOut(takeOutShowTitle(*m_show, item->getShowId()));
+    std::size_t place = CShow::npos;
+    CShowItem out = takeOutShowTitle(*m_show, item->getShowId(), &place);
+    item->keepTakenOut(out, place);
     m_titleInTransit = nullptr;
 }
 
@@ -424,7 +426,8 @@ void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
         return;
     }
     m_titleInTransit = item;
-    putBackShowTitle(*m_show, *back);
+    // At its place: a step taken back puts the titles in the order they had, which the steps before it rely on.
+    putBackShowTitle(*m_show, *back, item->getTakenOutPlace());
     m_titleInTransit = nullptr;
 }
 

@@ -329,8 +329,14 @@ public:
     void updateText();
     // What the show held of the title while the clip editor keeps it out of the show (its undo took it out): it
     // lives as long as the item, which the editor's step holds, and comes back with it.
-    void keepTakenOut(const CShowItem& item) { m_takenOut = std::make_unique<CShowItem>(item); }
+    void keepTakenOut(const CShowItem& item, std::size_t place)
+    {
+        m_takenOut = std::make_unique<CShowItem>(item);
+        m_takenOutPlace = place;
+    }
     std::unique_ptr<CShowItem> takeBackTakenOut() { return std::move(m_takenOut); }
+    // Where among the show's titles the item was taken out.
+    std::size_t getTakenOutPlace() const { return m_takenOutPlace; }
 
     // The item's lane of the row, in window pixels.
     wxRect getLaneRect(const CDynamicRowListBoxPaintContext& context) const;
@@ -348,6 +354,7 @@ private:
     std::int32_t m_order = 0;
     wxString m_plainText;
     std::unique_ptr<CShowItem> m_takenOut;
+    std::size_t m_takenOutPlace = CShow::npos;
 };
 
 } // namespace med

@@ -320,6 +320,12 @@ TEST_F(ShowEdits, TitlesComeGoAndMove)
     EXPECT_EQ(takeOutShowTitle(*m_show, second).id, 0u) << "no longer there";
     EXPECT_EQ(putBackShowTitle(*m_show, out), second);
     EXPECT_EQ(describe(), "a0+5 T5+1 b6+5 | 2+4 8+3");
+    // Taken out from before another title, it comes back before it: drawn under it as before.
+    std::size_t place = CShow::npos;
+    const CShowItem firstOut = takeOutShowTitle(*m_show, first, &place);
+    EXPECT_EQ(place, 0u);
+    EXPECT_EQ(putBackShowTitle(*m_show, firstOut, place), first);
+    EXPECT_EQ(describe(), "a0+5 T5+1 b6+5 | 2+4 8+3");
     moveShowTitles(*m_show, {first, second}, -1.5);
     EXPECT_EQ(describe(), "a0+5 T5+1 b6+5 | 0.5+4 6.5+3");
 }

@@ -28,6 +28,7 @@
 #include "app/production/music/music_manager.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
+#include "app/project/main_frame/theme_apply.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/project_file_test_program.h"
 #include "app/project/tests/gui/rows_draw_show.h"
@@ -1124,6 +1125,41 @@ wxControlWithItems* firstListOf(wxWindow& window)
 // A picture's own Ken Burns motion and a transition chosen for one place (from the clip editor's menu or from its
 // dialog) are steps too: Ctrl+Z takes the choice back, then the turn made before it, and Ctrl+Y does both again. They
 // were no steps before: Ctrl+Z took back the turn and left the choice.
+// A theme's element put on a time where a title of that theme lies under another title takes its place; Ctrl+Z
+// puts that title back under the other, and the turn made before stays within reach (it came back over the other,
+// the turn's step no longer applied to the show, and Ctrl+Z stopped there for good).
+TEST_F(MainWindowUserEdits, ATakenBackThemeChangePutsItsTitleBackInItsPlace)
+{
+    loadSixPictures();
+    const wxString category = wxS("med.CThemeCategory.logo");
+    const P<graphics::CGraphicElement> badge = graphics::CGraphicText::Create();
+    badge->AddTag(kThemeElementTag);
+    badge->AddTag(category);
+    addTitleOverTheWholeShow(badge);
+    addTitleOverTheWholeShow();
+    const CShow& show = *m_frame->getTrackList()->getShow();
+    turnFirstPicture();
+    const std::string turned = showState(show);
+
+    // The change the theme list makes of the overlay the clip editor shows.
+    graphics::components::CEditor* editor = m_frame->getClipEditorEditor();
+    const P<graphics::CGraphicDocument> format = graphics::CGraphicDocument::Create();
+    const P<graphics::CGraphicElement> fresh = graphics::CGraphicText::Create();
+    fresh->AddTag(category);
+    format->AddElement(fresh);
+    const P<CThemeOperationStack> change =
+        makeThemeChange(nullptr, category, editor->GetDocument(), *format, wxS("change theme"));
+    ASSERT_TRUE(editor->ExecuteOperation(P<graphics::components::COperation>(change.get())));
+    ASSERT_NE(showState(show), turned);
+
+    focusTrackList();
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(showState(show), turned) << "the titles back in their order";
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(*m_frame->getTrackList()), "");
+    key('z', wxMOD_CONTROL);
+    EXPECT_EQ(m_frame->pictureItems()[0]->getRotation(), 0) << "then the turn before it";
+}
+
 TEST_F(MainWindowUserEdits, AMotionOrATransitionChosenForOnePlaceIsAStepAndTheTurnBeforeItStaysWithinReach)
 {
     // The second transition of the main row, shown in the clip editor.

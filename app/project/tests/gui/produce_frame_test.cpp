@@ -794,10 +794,13 @@ TEST_F(ProduceFrame, TheStatusBarAndThePreviewFollowTheShow)
     for (const std::string& picture : {picturePath(0), gone, picturePath(1), picturePath(2)})
         projecttest::addPictureItem(list, wxFileName(wxString::FromUTF8(picture)), 3.0, -1);
     projecttest::layOut(list, getMovieEditorApp()->getPluginManager()->getTransition(0), 3.0, 0.5);
+    const double lengthOfFour = list.getTotalLength();
     ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(gone)));
     wxStatusBar& status = *m_frame->getStatusBarWindow();
     testsupport::flushEvents();
     EXPECT_EQ(status.GetStatusText(1), "Itemcount: 4");
+    // The clicks aim at places on the screen, which a window manager gives the window a moment after it shows.
+    ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
     ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
 
     kestrel::wx::preview::CVideoPlayerPreviewPanel& preview = *m_frame->getPreviewPanel();
@@ -822,6 +825,14 @@ TEST_F(ProduceFrame, TheStatusBarAndThePreviewFollowTheShow)
     EXPECT_EQ(status.GetStatusText(1), "Itemcount: 3");
     EXPECT_EQ(status.GetStatusText(3),
               "Duration: " + CSlideshowMovieEditorFrame::formatStatusTime(list.getTotalLength()));
+    // Laid out as a delete leaves it, and the preview plays that: no hole with two transitions side by side where
+    // the picture was.
+    std::string kinds;
+    for (const CShowItem& item : list.getShow()->getItems(ShowTrack::main))
+        kinds += item.kind == ShowItemKind::transition ? 'T' : 'P';
+    EXPECT_EQ(kinds, "PTPTP");
+    EXPECT_LE(list.getTotalLength(), lengthOfFour - (3.0 - 0.5)) << "the show closed up where the picture was";
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
 
     // The last picture clicked and deleted while the preview plays.
     P<CDynamicRowListBoxRowItem> last;
