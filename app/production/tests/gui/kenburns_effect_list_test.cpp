@@ -182,7 +182,7 @@ TEST_F(KenBurnsEffectList, AUserFileBeyondTheListIsShownInPartAndKeptOnClose)
 // Another copy of the program running beside this one may save the templates while this list is open: a list left
 // unchanged writes only over the file it read, so what the other copy saved stays; a list the user changed is written
 // as they left it.
-TEST_F(KenBurnsEffectList, AnUnchangedListLeavesTemplatesAnotherWindowSavedMeanwhile)
+TEST_F(KenBurnsEffectList, AnUnchangedListLeavesTemplatesAnotherCopySavedMeanwhile)
 {
     const struct
     {
