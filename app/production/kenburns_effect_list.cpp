@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -13,6 +15,7 @@
 #include "app/core/catalogues/skin_manager.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 
 namespace med {
@@ -68,6 +71,7 @@ CKenBurnsEffectList::CKenBurnsEffectList(wxWindow* parent, wxWindowID id)
         if (!m_saveOnClose)
             m_unchangeable = problem;
     }
+    m_readStamp = stampOf(path);
     // Icon lists take no columns here, so the "Effects" header has nowhere to go.
     SetImageList(m_images, wxIMAGE_LIST_NORMAL);
     refresh();
@@ -75,11 +79,24 @@ CKenBurnsEffectList::CKenBurnsEffectList(wxWindow* parent, wxWindowID id)
 
 CKenBurnsEffectList::~CKenBurnsEffectList()
 {
-    if (m_saveOnClose && !m_user->save(userFilePath()))
+    // Another copy of the program running beside this one may have saved templates since this list read the file: an
+    // unchanged list written over them would lose them.
+    if (m_saveOnClose && (m_changed || stampOf(userFilePath()) == m_readStamp) && !m_user->save(userFilePath()))
         getMovieEditorApp()->logError(
             wxString::Format("The Ken Burns templates could not be written to \"%s\".", userFilePath()));
     SetImageList(nullptr, wxIMAGE_LIST_NORMAL);
     delete m_images;
+}
+
+CKenBurnsEffectList::FileStamp CKenBurnsEffectList::stampOf(const wxString& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(peru::toNativePathWx(path).c_str(), &status) != 0)
+        return {};
+    return {true, static_cast<std::uint64_t>(status.st_ino), static_cast<std::int64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 std::size_t CKenBurnsEffectList::getTemplateCount() const
@@ -114,14 +131,17 @@ void CKenBurnsEffectList::addTemplate(const wxString& name, const CKenBurnsParam
     item->getParams()->setStart(params.getStartX(), params.getStartY(), params.getStartZ());
     item->getParams()->setEnd(params.getEndX(), params.getEndY(), params.getEndZ());
     m_user->append(item);
+    m_changed = true;
     refresh();
 }
 
 void CKenBurnsEffectList::removeTemplate(long row)
 {
     const long userRow = row - static_cast<long>(m_defaults->getCount());
-    if (userRow >= 0)
+    if (userRow >= 0 && static_cast<std::size_t>(userRow) < m_user->getCount()) {
         m_user->remove(static_cast<std::size_t>(userRow));
+        m_changed = true;
+    }
     refresh();
 }
 
@@ -209,10 +229,9 @@ void CKenBurnsNameDialog::onOk(wxCommandEvent&)
 {
     auto* edit = XRCCTRL(*this, "NameEdit", wxTextCtrl);
     if (edit && edit->GetValue().empty()) {
-        wxMessageBox(peru::localizeWx("med.CKenBurnsNameDialog.missingname.message",
-                                      "Please enter a name for the template."),
-                     peru::localizeWx("med.CKenBurnsNameDialog.missingname.caption", "Missing templatename"), wxOK,
-                     this);
+        wxMessageBox(
+            peru::localizeWx("med.CKenBurnsNameDialog.missingname.message", "Please enter a name for the template."),
+            peru::localizeWx("med.CKenBurnsNameDialog.missingname.caption", "Missing templatename"), wxOK, this);
         return;
     }
     EndModal(wxID_OK);

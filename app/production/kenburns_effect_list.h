@@ -2,6 +2,7 @@
 // The Ken Burns templates as an icon list: the shipped defaults first, then the user's own, which are
 // read when the list opens and written back when it closes.
 #include <cstddef>
+#include <cstdint>
 
 #include <wx/dialog.h>
 #include <wx/imaglist.h>
@@ -40,6 +41,19 @@ private:
     // False when the user file could not be set aside when unreadable, or holds more than the list: saving would
     // destroy it.
     bool m_saveOnClose = true;
+    // Whether templates were added or removed here, and the user file as this list read it: an unchanged list
+    // writes only over that file, never over one another copy of the program saved meanwhile.
+    bool m_changed = false;
+    struct FileStamp
+    {
+        bool exists = false;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const wxString& path);
+    FileStamp m_readStamp;
     wxString m_unchangeable;
 };
 

@@ -1,6 +1,6 @@
 // The main of every test executable: before any test runs, the process gets a private HOME and
-// XDG folders under the build tree, a temporary folder and a state folder of its own, and the null audio device, so
-// no test touches the real user's files or sound card, whichever runner starts it.
+// XDG folders under the build tree, a temporary folder and state, settings and data folders of its own, and the null
+// audio device, so no test touches the real user's files or sound card, whichever runner starts it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,6 +61,8 @@ void usePrivateEnvironment()
     const bool startedByATest = inheritedState && std::string(inheritedState).rfind("/tmp/lumetta-test-", 0) == 0;
     const char* inheritedConfig = std::getenv("XDG_CONFIG_HOME");
     const std::string config = startedByATest && inheritedConfig ? inheritedConfig : std::string();
+    const char* inheritedData = std::getenv("XDG_DATA_HOME");
+    const std::string data = startedByATest && inheritedData ? inheritedData : std::string();
     const struct
     {
         const char* name;
@@ -80,15 +82,19 @@ void usePrivateEnvironment()
         ::setenv(f.name, path.c_str(), 1);
     }
     useOwnTemporaryFolder();
-    // The state folder holds the autosave, the settings folder the settings: each process gets its own, since suites
-    // of one test program run side by side and would otherwise take, recover and remove each other's autosave, and
-    // write each other's settings between a test's write and its read.
+    // The state folder holds the autosave, the settings folder the settings, the data folder the user's own files
+    // (the Ken Burns templates): each process gets its own, since suites of one test program run side by
+    // side and would otherwise take, recover and remove each other's autosave, and write each other's settings and
+    // files between a test's write and its read.
     if (startedByATest) {
         if (!config.empty())
             ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        if (!data.empty())
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     } else if (!g_temporaryFolder.empty()) {
         for (const auto& [name, folder] :
-             {std::pair{"XDG_STATE_HOME", "/state"}, std::pair{"XDG_CONFIG_HOME", "/config"}}) {
+             {std::pair{"XDG_STATE_HOME", "/state"}, std::pair{"XDG_CONFIG_HOME", "/config"},
+              std::pair{"XDG_DATA_HOME", "/data"}}) {
             const std::string path = g_temporaryFolder + folder;
             makeFolder(path, 0700);
             ::setenv(name, path.c_str(), 1);

@@ -72,8 +72,9 @@ TEST_F(DialogEscape, EscapeClosesEachDialogAsItsCancelButtonDoes)
     for (const bool managed : {true, false}) {
         SCOPED_TRACE(managed ? "under a window manager" : "bare");
         testsupport::CWindowManager manager;
-        if (managed)
+        if (managed) {
             ASSERT_EQ(manager.start(), "");
+        }
         for (const EscapeCase& c : cases) {
             SCOPED_TRACE(c.title);
             wxDialog* dialog = c.make();

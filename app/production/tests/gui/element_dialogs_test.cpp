@@ -26,6 +26,7 @@
 #include "app/production/editor_painter.h"
 #include "app/shell/movie_editor_app.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -337,6 +338,8 @@ TEST_F(ElementDialogs, ClickOnAClickableBitmapPostsOneButtonEventToItsParent)
     ASSERT_TRUE(wxXmlResource::Get()->LoadDocument(document, wxS("clickable.xrc")));
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, wxS("click"), wxPoint(40, 40), wxSize(200, 200));
+    // Gone however the test ends: a frame left shown would be seen by the tests after it.
+    const std::unique_ptr<wxFrame, void (*)(wxFrame*)> closing(frame, [](wxFrame* shown) { shown->Destroy(); });
     wxPanel* panel = wxXmlResource::Get()->LoadPanel(frame, wxS("ClickablePanel"));
     ASSERT_NE(panel, nullptr);
     auto* picture = wxDynamicCast(panel->FindWindow(XRCID("ClickablePicture")), med::CClickableStaticBitmap);
@@ -362,6 +365,8 @@ TEST_F(ElementDialogs, ClickOnAClickableBitmapPostsOneButtonEventToItsParent)
         loop->DispatchTimeout(10);
     for (int round = 0; round < 20; ++round)
         loop->DispatchTimeout(10);
+    // A window manager places the frame a moment after it is shown: clicked before, the pointer misses.
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
     wxUIActionSimulator simulator;
     simulator.MouseMove(picture->GetScreenRect().GetPosition() + wxPoint(24, 24));
     simulator.MouseClick();
@@ -377,7 +382,6 @@ TEST_F(ElementDialogs, ClickOnAClickableBitmapPostsOneButtonEventToItsParent)
     EXPECT_EQ(clicks[0].first, picture->GetId());
     EXPECT_EQ(clicks[0].first, XRCID("ClickablePicture"));
     EXPECT_EQ(clicks[0].second, picture);
-    frame->Destroy();
 }
 
 } // namespace

@@ -293,7 +293,8 @@ TEST_F(EncodeStatusDialog, AbortButtonSetsTheFlagOnceAndThenClosesTheFailedDialo
     encoder->script = [&](mge::IGraphWorkListener* work) {
         work->onGraphWork(encoder.get());
         dialog->Raise();
-        testsupport::flushEvents();
+        // A window manager places the dialog a moment after it is shown: clicked before, the pointer misses.
+        EXPECT_TRUE(testsupport::settledOnScreen(*dialog));
         auto* button = XRCCTRL(*dialog, "AbortButton", wxButton);
         wxUIActionSimulator sim;
         sim.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);

@@ -176,8 +176,9 @@ TEST_F(FinishedEncodingDialog, EscapeClosesItAsTheCloseButtonDoes)
     for (const bool managed : {true, false}) {
         SCOPED_TRACE(managed ? "under a window manager" : "bare");
         testsupport::CWindowManager manager;
-        if (managed)
+        if (managed) {
             ASSERT_EQ(manager.start(), "");
+        }
         FinishedDialog dialog(nullptr, wxS("https://video.example/watch/1"));
         bool focused = false;
         testsupport::DialogStep user([&](wxDialog& shown) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -102,7 +103,7 @@ protected:
 
 TEST_F(KenBurnsEffectList, DefaultsThenUserTemplatesWithTheirIcons)
 {
-    expectRows({"In", "No icon", "Out", "Mine"});
+    ASSERT_NO_FATAL_FAILURE(expectRows({"In", "No icon", "Out", "Mine"}));
     EXPECT_EQ(m_list->getTemplateCount(), 4u);
     EXPECT_FALSE(m_list->isUserTemplate(2));
     EXPECT_TRUE(m_list->isUserTemplate(3));
@@ -124,7 +125,7 @@ TEST_F(KenBurnsEffectList, AddAndRemoveRefreshRowsAndImagesAndAreSavedOnClose)
     motion->setEnd(0, 0, 0);
     m_list->addTemplate("Mine", *motion);
     m_list->addTemplate("Second", *motion);
-    expectRows({"In", "No icon", "Out", "Mine", "Mine", "Second"});
+    ASSERT_NO_FATAL_FAILURE(expectRows({"In", "No icon", "Out", "Mine", "Mine", "Second"}));
     EXPECT_EQ(imageOf(5).GetRed(24, 6), 250);
     EXPECT_DOUBLE_EQ(m_list->getTemplateParams(5)->getStartZ(), 0.15);
     EXPECT_EQ(m_list->getTemplateParams(5)->getType(), 4);
@@ -132,7 +133,7 @@ TEST_F(KenBurnsEffectList, AddAndRemoveRefreshRowsAndImagesAndAreSavedOnClose)
 
     m_list->removeTemplate(0); // a default: nothing goes
     m_list->removeTemplate(3);
-    expectRows({"In", "No icon", "Out", "Mine", "Second"});
+    ASSERT_NO_FATAL_FAILURE(expectRows({"In", "No icon", "Out", "Mine", "Second"}));
     EXPECT_DOUBLE_EQ(m_list->getTemplateParams(4)->getStartX(), 0.1);
 
     m_frame->Destroy();
@@ -176,6 +177,69 @@ TEST_F(KenBurnsEffectList, AUserFileBeyondTheListIsShownInPartAndKeptOnClose)
         wxTheApp->ProcessIdle();
     }
     EXPECT_TRUE(readKenBurnsFile(CKenBurnsEffectList::userFilePath()) == file) << "the file was written over";
+}
+
+// Another copy of the program running beside this one may save the templates while this list is open: a list left
+// unchanged writes only over the file it read, so what the other copy saved stays; a list the user changed is written
+// as they left it.
+TEST_F(KenBurnsEffectList, AnUnchangedListLeavesTemplatesAnotherCopySavedMeanwhile)
+{
+    const struct
+    {
+        const char* name;
+        bool added;
+        bool savedElsewhere;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"unchanged, file as it was read: written again", false, false, {"<effect text=\"Mine\">"}, {}},
+        {"unchanged, saved elsewhere meanwhile",
+         false,
+         true,
+         {"<effect text=\"Mine\">", "<effect text=\"Theirs\">"},
+         {}},
+        {"added here, saved elsewhere meanwhile",
+         true,
+         true,
+         {"<effect text=\"Mine\">", "<effect text=\"Added\">"},
+         {"Theirs"}},
+    };
+    const wxString path = CKenBurnsEffectList::userFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_frame)
+            m_frame->Destroy();
+        m_frame = nullptr;
+        for (int round = 0; round < 5; ++round) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+        }
+        std::ofstream(path.fn_str()) << R"(<movieeditor><effects><effect text="Mine"/></effects></movieeditor>)";
+        m_frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(600, 400));
+        m_list = new CKenBurnsEffectList(m_frame, 6486);
+        if (c.added)
+            m_list->addTemplate("Added", *med::CKenBurnsParams::create(1));
+        if (c.savedElsewhere) {
+            // What the other copy's list writes when it closes after an addition.
+            P<CKenBurnsEffectListLoader> theirs = CKenBurnsEffectListLoader::create();
+            ASSERT_TRUE(theirs->load(path));
+            P<CKenBurnsEffectListLoaderItem> item = CKenBurnsEffectListLoaderItem::create();
+            item->setText("Theirs");
+            theirs->append(item);
+            ASSERT_TRUE(theirs->save(path));
+        }
+        m_frame->Destroy();
+        m_frame = nullptr;
+        for (int round = 0; round < 5; ++round) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+        }
+        const std::string saved = readKenBurnsFile(path);
+        for (const char* text : c.present)
+            EXPECT_NE(saved.find(text), std::string::npos) << text << " in\n" << saved;
+        for (const char* text : c.absent)
+            EXPECT_EQ(saved.find(text), std::string::npos) << text << " in\n" << saved;
+    }
 }
 
 // Clicks OK on an empty name (the message box answers), then accepts a name of blanks.

@@ -110,8 +110,9 @@ TEST(DynamicRowListBoxTip, NamesTheItemUnderThePointerOnlyWhileNoDialogRuns)
     for (const bool managed : {true, false}) {
         SCOPED_TRACE(managed ? "under a window manager" : "bare");
         testsupport::CWindowManager manager;
-        if (managed)
+        if (managed) {
             ASSERT_EQ(manager.start(), "");
+        }
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Rows", wxPoint(40, 40), wxDefaultSize);
         auto* list = new CDynamicRowListBox(frame, wxID_ANY);
         frame->SetClientSize(400, 300);

@@ -425,8 +425,9 @@ TEST(XmlLoad, AStreamIsReadNoFurtherThanItsBound)
         EXPECT_EQ(peru::loadXmlWithinNesting(document, in, bound, &tooLarge), c.loads);
         EXPECT_EQ(tooLarge, c.tooLarge);
         EXPECT_LE(in.taken(), c.mostTaken);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(document.GetRoot()->GetChildren()->GetName(), "e");
+        }
     }
 
     // A file by its size, before any of it is read.

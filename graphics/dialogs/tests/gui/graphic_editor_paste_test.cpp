@@ -151,8 +151,9 @@ TEST(GraphicEditorPaste, CtrlVPastesWhatAnotherProgramHoldsNoMoreThanATitleTakes
                      : window.document->GetElement(i)->GetType() == kTypeImage ? 'i'
                                                                                : '?';
         EXPECT_EQ(added, c.added);
-        if (!c.added.empty())
+        if (!c.added.empty()) {
             EXPECT_EQ(window.editor->GetOperationHistory()->GetCount(), steps + 1) << "one step of the history";
+        }
         if (!c.text.empty() && added == "t") {
             const wxString text = pastedText(*window.document, 0);
             // Its lines are paragraphs, which the plain text joins with a space.
