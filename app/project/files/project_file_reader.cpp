@@ -318,13 +318,13 @@ bool CSettingsReader::readTracks(const wxXmlNode* element)
         const wxString name = child->GetName();
         // An element that cannot be read is left out and the next one is read.
         if (name == "video")
-            readVideo(child);
+            m_leftOut = !readVideo(child) || m_leftOut;
         else if (name == "picture")
-            readPicture(child);
+            m_leftOut = !readPicture(child) || m_leftOut;
         else if (name == "transition" && m_fileVersion >= 2)
-            readTransition(child);
+            m_leftOut = !readTransition(child) || m_leftOut;
         else if (name == "credits")
-            readCredits(child);
+            m_leftOut = !readCredits(child) || m_leftOut;
         else
             throw CError(7, wxString::Format("CSettingsReader::readTracks unknown field \"%s\" in saved file for "
                                              "fileversion %d",
@@ -347,6 +347,7 @@ wxString CSettingsReader::localFileOf(const wxString& entryText)
 
 void CSettingsReader::noteMissingFile(const wxString& entryText)
 {
+    m_leftOut = true;
     if (m_messages.empty())
         m_messages = peru::localizeWx("med.CSettingsReader.missingfiles",
                                       "The following files of the project were not found and were left out:\n\n");
@@ -453,7 +454,6 @@ bool CSettingsReader::readMusic(const wxXmlNode* element)
     }
     for (const wxString& entry : missing)
         noteMissingFile(entry);
-    m_musicMissing = m_musicMissing || !missing.empty();
     if (!record.files.empty())
         m_records.emplace_back(std::move(record));
     return true;
@@ -479,8 +479,10 @@ bool CSettingsReader::readSubtitles(const wxXmlNode* element)
             order[std::size_t(p)] = p;
     for (int p = 0; p < count; ++p) {
         const int k = order[std::size_t(p)];
-        if (k < 0 || k >= count)
+        if (k < 0 || k >= count) {
+            m_leftOut = true;
             continue;
+        }
         const wxXmlNode* subtitle = subtitles[std::size_t(k)];
         ProjectSubtitleRecord record;
         record.fromPosition = number_rule::timePosition(projectFileReaderNumber(subtitle, "fromposition", -1), -1);
@@ -491,8 +493,10 @@ bool CSettingsReader::readSubtitles(const wxXmlNode* element)
         record.fadeDuration = number_rule::duration(projectFileReaderNumber(subtitle, "fadeduration", -1), -1);
         record.specialUse = wxutil::getIntAttribute(subtitle, "specialuse", 0);
         const wxXmlNode* documentData = wxutil::findChildElement(subtitle, "documentdata");
-        if (!documentData)
+        if (!documentData) {
+            m_leftOut = true;
             continue;
+        }
         record.documentData = projectFileReaderCopyOf(*documentData);
         m_records.emplace_back(std::move(record));
     }
@@ -576,6 +580,8 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
             // A transition whose descriptor is not installed is left out.
             if (peru::P<CPluginItem> descriptor = projectFileReaderFindTransition(reader.m_transitions, r.name))
                 sink.addTransitionItem(descriptor, r.duration, r.autoResizable, r.manualTransition);
+            else
+                reader.m_leftOut = true;
         }
         void operator()(const ProjectCreditsRecord& r)
         {
@@ -619,7 +625,7 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
         }
         std::visit(replayer, m_records[done]);
     }
-    m_clipsLeftOut = m_clipsLeftOut || !replayer.unplayableClips.empty();
+    m_leftOut = m_leftOut || !replayer.unplayableClips.empty();
     if (!replayer.unplayableClips.empty())
         m_messages +=
             (m_messages.empty() ? wxString() : wxString("\n")) + openFilesErrorMessage(replayer.unplayableClips);

@@ -207,10 +207,10 @@ public:
     wxString getTitleName() const { return m_titleName; }
     // The entries left out because their file is missing, then what the music replay reported.
     wxString getMessages() const { return m_messages; }
-    // Music entries left out because their file is missing.
-    bool isMusicMissing() const { return m_musicMissing; }
-    // Clips the replay left out because the engine could not read their file.
-    bool leftClipsOut() const { return m_clipsLeftOut; }
+    // Whether the parse or the replay left out something the file holds: an entry whose file is missing (named in
+    // the messages), a clip the engine cannot play (named too), an entry that cannot be read, a transition that is
+    // not installed. The show made of the records is then not the file's.
+    bool leftSomethingOut() const { return m_leftOut; }
     std::int32_t getFileVersion() const { return m_fileVersion; }
     std::int32_t getAspectRatioKind() const { return m_aspectRatioKind; }
     std::int32_t getVideoNormKind() const { return m_videoNormKind; }
@@ -247,8 +247,7 @@ private:
     bool m_reportAtOnce;
     CKestrelStatusFrame* m_statusFrame = nullptr;
     bool m_cancelled = false;
-    bool m_musicMissing = false;
-    bool m_clipsLeftOut = false;
+    bool m_leftOut = false;
     wxString m_messages;
     std::int32_t m_fileVersion = 0;
     std::map<wxString, wxString> m_settings;

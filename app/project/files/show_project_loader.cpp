@@ -124,6 +124,7 @@ CShowLoadResult loadShowProjectText(const wxString& text, CShow& show, const per
     CShowProjectSink sink(show, probe);
     reader->replay(sink);
     result.messages = reader->getMessages();
+    result.leftOut = reader->leftSomethingOut();
     if (!result.read)
         return result;
     readSlideshowSettings(*reader, *show.getSettings(), transitions);

@@ -51,6 +51,8 @@ struct CShowLoadResult
     bool read = false;
     // Files left out because they are missing.
     wxString messages;
+    // Whether the show is not the file's: something the file holds was left out (CSettingsReader::leftSomethingOut).
+    bool leftOut = false;
 };
 
 // Replaces the show's items, music, settings and display system with the project text's, then lays the show out.

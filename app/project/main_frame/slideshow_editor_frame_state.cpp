@@ -27,6 +27,7 @@
 #include "app/show/slide_duration.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/key_stand_in.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "render/writers/tracklist_writer_base.h"
 #include "render/writers/xml_writer.h"
@@ -144,6 +145,9 @@ public:
         : m_frame(frame), m_status(status), m_update(update)
     {
         m_frame.Disable();
+        // The disabled window drops its keys: its progress takes them, for its Abort and the window's Quit.
+        if (m_status)
+            m_keys.emplace(m_frame, *m_status);
         if (m_update && m_frame.getTrackList())
             m_frame.getTrackList()->beginUpdate();
         if ((m_update || pause) && m_frame.getTrackList()) {
@@ -182,6 +186,7 @@ public:
 private:
     CSlideshowEditorFrame& m_frame;
     CKestrelStatusFrame* m_status;
+    std::optional<peru::CKeyStandIn> m_keys;
     bool m_update;
     // Paused here, resumed at the end; null when someone else holds it paused.
     peru::P<CTrackListBoxVideoItemResolver> m_resolver;
@@ -268,6 +273,13 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         throw CError(16, wxS("The main window has no track list"));
     const ProjectFileWork busy(*this);
     noteProjectLoadResult(false);
+    // The title shows no change the user did not make while the project comes in, or goes back.
+    struct Arriving
+    {
+        CSlideshowEditorFrame& frame;
+        ~Arriving() { frame.setProjectArriving(false); }
+    } arriving{*this};
+    setProjectArriving(true);
 
     const peru::P<CMovieEditorApp> app = getMovieEditorApp();
     const peru::P<CPluginManager> transitions = app ? app->getPluginManager() : peru::P<CPluginManager>();
@@ -302,7 +314,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     };
 
     wxString failure;
-    bool musicLeftOut = false;
+    bool leftOut = false;
     std::optional<CShownProject> shown;
     // Until the window is ready for the user: the progress with its Abort, the window disabled, the thumbnails
     // waiting.
@@ -338,7 +350,7 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
         CSlideshowStateSink sink(this, *show, music);
         if (!reader->replay(sink, progress))
             throw CProjectLoadCancelled();
-        musicLeftOut = reader->isMusicMissing() || sink.leftMusicOut() || reader->leftClipsOut();
+        leftOut = reader->leftSomethingOut() || sink.leftMusicOut();
         // Only now does the window's project give way; kept aside, it comes back whole if the drawing is stopped.
         shown.emplace(*list, *m_slideSettings);
         bool taken = false;
@@ -370,8 +382,14 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
             fitPreviewToShow(true);
             throw;
         }
-        // The part read before the refusal is the window's project now; the old project's steps go with it.
+        // The part read before the refusal is the window's project now, which no file holds; the old project's steps
+        // go with it.
         clearHistory();
+        if (list->hasItems())
+            markModified();
+        else
+            clearModified();
+        updateTitle();
         showProjectFileError(
             this, getLoadingProjectFile().empty() ? failure : projectLoadErrorText(getLoadingProjectFile(), failure));
         return;
@@ -410,12 +428,13 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     if (list->hasItems())
         list->setEmptyText(wxString());
     clearModified();
-    // Music or clips the file names but the load could not read are not the window's: its project is not the file's,
-    // and a save would write it without them.
-    if (musicLeftOut)
+    // What the file holds but the load left out (pictures and clips whose file is gone, music or clips it could not
+    // read, transitions not installed) is not the window's: its project is not the file's, and a save would write it
+    // without them.
+    if (leftOut)
         markModified();
     updateTitle();
-    noteProjectLoadResult(true, musicLeftOut);
+    noteProjectLoadResult(true, leftOut);
     work.reset();
     // Pictures left out because their file is missing, and music not reported at once.
     if (!reader->getMessages().empty())

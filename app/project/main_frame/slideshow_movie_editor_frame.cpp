@@ -496,7 +496,7 @@ void CSlideshowMovieEditorFrame::followShow()
 
 void CSlideshowMovieEditorFrame::followProjectPlace()
 {
-    if (!m_history)
+    if (!m_history || m_projectArriving)
         return;
     if (m_writtenPlace && *m_writtenPlace == m_history->getPlace()) {
         if (!isModified())
@@ -747,11 +747,11 @@ wxAcceleratorEntry mainFrameMenuKey(const wxMenuItem& item)
 
 } // namespace
 
-bool CSlideshowMovieEditorFrame::runMenuKey(const wxKeyEvent& event)
+wxMenuItem* CSlideshowMovieEditorFrame::menuItemOfKey(const wxKeyEvent& event)
 {
     wxMenuBar* bar = GetMenuBar();
     if (!bar || event.GetModifiers() == wxMOD_NONE)
-        return false;
+        return nullptr;
     const int code = event.GetKeyCode() < 128 ? static_cast<int>(wxToupper(event.GetKeyCode())) : event.GetKeyCode();
     std::function<wxMenuItem*(wxMenu*)> find = [&](wxMenu* menu) -> wxMenuItem* {
         for (wxMenuItem* item : menu->GetMenuItems()) {
@@ -767,19 +767,35 @@ bool CSlideshowMovieEditorFrame::runMenuKey(const wxKeyEvent& event)
         return nullptr;
     };
     for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
-        if (wxMenuItem* item = find(bar->GetMenu(i))) {
-            if (item->IsEnabled()) {
-                wxCommandEvent command(wxEVT_MENU, item->GetId());
-                command.SetEventObject(this);
-                ProcessWindowEvent(command);
-            }
-            return true;
-        }
-    return false;
+        if (wxMenuItem* item = find(bar->GetMenu(i)))
+            return item;
+    return nullptr;
+}
+
+bool CSlideshowMovieEditorFrame::runMenuKey(const wxKeyEvent& event)
+{
+    wxMenuItem* item = menuItemOfKey(event);
+    if (!item)
+        return false;
+    if (item->IsEnabled()) {
+        wxCommandEvent command(wxEVT_MENU, item->GetId());
+        command.SetEventObject(this);
+        ProcessWindowEvent(command);
+    }
+    return true;
 }
 
 void CSlideshowMovieEditorFrame::onCharHook(wxKeyEvent& event)
 {
+    // A load or save holds the window, and its progress's keys come up here: of the window's keys only Quit may run
+    // now, the others are the progress's own (its Abort).
+    if (m_projectFileBusy) {
+        if (const wxMenuItem* item = menuItemOfKey(event); item && item->GetId() == wxID_EXIT)
+            closeFromOutside();
+        else
+            event.Skip();
+        return;
+    }
     // Typing in the frame's own fields must reach them.
     if (dynamic_cast<wxTextEntry*>(wxWindow::FindFocus())) {
         event.Skip();
@@ -1028,18 +1044,23 @@ void CSlideshowMovieEditorFrame::closeFromOutside()
     // The program would end under the dialog, and what the user confirms there would go into no file.
     if (graphics::components::modalRunUnderWay())
         return;
-    // The load's wait ends at its Abort, whatever its reads do, and gives back the project the window had, which the
-    // question below then asks about.
     if (m_projectFileBusy) {
-        m_quitAfterProjectWork = true;
-        if (auto* progress = dynamic_cast<CStatusFrame*>(m_loadProgress.get()))
-            progress->requestAbort();
+        holdUntilProjectWorkEnds(AfterProjectWork::quit);
         return;
     }
     if (!confirmLeaveModifiedProject())
         return;
     storeGeometry();
     endApplication();
+}
+
+void CSlideshowMovieEditorFrame::holdUntilProjectWorkEnds(AfterProjectWork after)
+{
+    m_afterProjectWork = after;
+    // The load's wait ends at its Abort, whatever its reads do, and gives back the project the window had, which the
+    // question then asks about. A save is let end: what it writes is what the question would offer to save.
+    if (auto* progress = dynamic_cast<CStatusFrame*>(m_loadProgress.get()))
+        progress->requestAbort();
 }
 
 bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()

@@ -366,6 +366,12 @@ protected:
     void onCharHook(wxKeyEvent& event);
     // Runs the menu entry whose key the event is; whether one has it.
     bool runMenuKey(const wxKeyEvent& event);
+    // The menu entry whose key the event is, else null.
+    wxMenuItem* menuItemOfKey(const wxKeyEvent& event);
+    // Quit while a load or save holds the window: the load stops as at its Abort, a save ends; then the request goes
+    // on with the project the window has.
+    enum class AfterProjectWork { nothing, quit };
+    void holdUntilProjectWorkEnds(AfterProjectWork after);
     void onKeyDown(wxKeyEvent& event);
     void onTimer(wxTimerEvent& event);
     void onClose(wxCloseEvent& event);
@@ -407,8 +413,11 @@ protected:
     private:
         CSlideshowMovieEditorFrame& m_frame;
     };
+    // While a load hands the window the project it read, the show's changes are the file's, not the user's: the load
+    // tells whether the project is changed once it is in.
+    void setProjectArriving(bool arriving) { m_projectArriving = arriving; }
     // loadState tells whether the text was read completely, and whether it left out of the project what the file
-    // holds (music it could not read).
+    // holds.
     void noteProjectLoadResult(bool succeeded, bool leftOut = false)
     {
         m_projectLoadSucceeded = succeeded;
@@ -537,7 +546,12 @@ private:
     // Project files.
     bool m_projectFileBusy = false;
     wxWeakRef<wxWindow> m_loadProgress;
-    bool m_quitAfterProjectWork = false;
+    // What the user asked for while a load or save held the window, carried out once it is done and no box its end
+    // shows (an error, the files a load left out) is up any more.
+    AfterProjectWork m_afterProjectWork = AfterProjectWork::nothing;
+    struct AfterDialogs;
+    std::shared_ptr<AfterDialogs> m_afterDialogs;
+    void carryOutAfterProjectWork();
     bool m_projectLoadSucceeded = false;
     // The autosave being written, and the link its thread tells its end through (cut when the window goes).
     struct AutosaveLink;
@@ -551,6 +565,7 @@ private:
     // The write's end with the progress shown and its Abort heard, the window's events dispatched meanwhile.
     void waitForProjectWrite(CProjectFileWrite& write);
     bool m_projectLoadLeftOut = false;
+    bool m_projectArriving = false;
     wxString m_loadingProjectFile;
     // Adding media files.
     bool m_fileAddRunning = false;

@@ -5,6 +5,7 @@
 
 #include <wx/evtloop.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
 #include "app/production/new_project_wizard.h"
@@ -17,6 +18,7 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/key_stand_in.h"
 #include "graphics/document/toolkit_helpers.h"
 
 namespace med {
@@ -54,8 +56,36 @@ void CSlideshowMovieEditorFrame::endProjectFileWork()
     m_projectFileBusy = false;
     m_loadProgress = nullptr;
     // Once the command that ran the work has returned, with the project the window has then.
-    if (std::exchange(m_quitAfterProjectWork, false))
-        CallAfter([this] { closeFromOutside(); });
+    if (m_afterProjectWork != AfterProjectWork::nothing)
+        CallAfter(&CSlideshowMovieEditorFrame::carryOutAfterProjectWork);
+}
+
+// Tells the window each end of a dialog while something waits for none to run.
+struct CSlideshowMovieEditorFrame::AfterDialogs : wxModalDialogHook
+{
+    explicit AfterDialogs(CSlideshowMovieEditorFrame& owner) : frame(owner) { Register(); }
+    ~AfterDialogs() override { Unregister(); }
+    int Enter(wxDialog*) override { return wxID_NONE; }
+    void Exit(wxDialog*) override { frame.CallAfter(&CSlideshowMovieEditorFrame::carryOutAfterProjectWork); }
+    CSlideshowMovieEditorFrame& frame;
+};
+
+void CSlideshowMovieEditorFrame::carryOutAfterProjectWork()
+{
+    // A box the work's end shows is answered first; the question comes after it, not over it.
+    if (m_projectFileBusy || graphics::components::modalRunUnderWay()) {
+        if (!m_afterDialogs)
+            m_afterDialogs = std::make_shared<AfterDialogs>(*this);
+        return;
+    }
+    m_afterDialogs.reset();
+    switch (std::exchange(m_afterProjectWork, AfterProjectWork::nothing)) {
+    case AfterProjectWork::quit:
+        closeFromOutside();
+        break;
+    case AfterProjectWork::nothing:
+        break;
+    }
 }
 
 CSlideshowMovieEditorFrame::ProjectFileWork::ProjectFileWork(CSlideshowMovieEditorFrame& frame) : m_frame(frame)
@@ -330,6 +360,7 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(CProjectFileWrite& write)
     status.setProgress(0, kSteps);
     status.Show();
     Disable();
+    const peru::CKeyStandIn keys(*this, status);
     wxEventLoopGuarantor loop;
     bool stopAsked = false;
     while (!write.getFinished().wait(0)) {

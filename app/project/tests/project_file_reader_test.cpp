@@ -435,6 +435,50 @@ TEST_F(ProjectFileReader, EntriesOfMissingFilesAreLeftOutAndListed)
                   "song.mp3 cannot be played\n");
 }
 
+// Whether the read left out anything the file holds, whatever it names in its messages: the window's project is then
+// not the file's, and a save would write it without.
+TEST_F(ProjectFileReader, WhatTheReadLeavesOutOfTheFileIsTold)
+{
+    const std::string picture = "<picture filename=\"" + uri("a.jpg") + "\"/>";
+    const std::string whole =
+        "<tracks>" + picture + "<video filename=\"" + uri("clip.mp4") +
+        "\" starttime=\"0\" duration=\"1\"/><credits duration=\"2\" type=\"ct_fading\" position=\"cp_end\" "
+        "background=\"bt_transparent\"><documents/></credits></tracks>"
+        "<musicitems><music filename=\"" +
+        uri("song.mp3") + "\"/></musicitems><subtitles>" +
+        projectFileSubtitle(R"(fromposition="1" duration="2" order="0")", 1) + "</subtitles>";
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        bool leftOut;
+    } const cases[] = {
+        {"nothing", whole, false},
+        {"a picture whose file is gone",
+         "<tracks>" + picture + "<picture filename=\"" + uri("gone.jpg") + "\"/></tracks>", true},
+        {"a picture without a file name", "<tracks>" + picture + "<picture duration=\"3\"/></tracks>", true},
+        {"a clip whose file is gone",
+         "<tracks><video filename=\"" + uri("gone.mp4") + "\" starttime=\"0\" duration=\"1\"/></tracks>", true},
+        {"a clip without its times", "<tracks><video filename=\"" + uri("clip.mp4") + "\" duration=\"1\"/></tracks>",
+         true},
+        {"music whose file is gone", "<musicitems><music filename=\"" + uri("gone.mp3") + "\"/></musicitems>", true},
+        {"a transition not installed", "<tracks>" + picture + "<transition name=\"Fade\"/>" + picture + "</tracks>",
+         true},
+        {"a title without its document", R"(<subtitles><subtitle fromposition="1" duration="2"/></subtitles>)", true},
+        {"a title whose order is past the titles",
+         "<subtitles>" + projectFileSubtitle(R"(fromposition="1" duration="2" order="0")", 1) +
+             projectFileSubtitle(R"(fromposition="3" duration="2" order="4")", 1) + "</subtitles>",
+         true},
+    };
+    for (const Case& c : cases) {
+        bool parsed = false;
+        P<med::CSettingsReader> reader = read(project(withHeader(c.body)), parsed);
+        EXPECT_TRUE(parsed) << c.what;
+        replayed(reader);
+        EXPECT_EQ(reader->leftSomethingOut(), c.leftOut) << c.what;
+    }
+}
+
 } // namespace
 
 namespace {

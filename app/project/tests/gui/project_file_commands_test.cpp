@@ -134,6 +134,13 @@ public:
     }
     void exitMainLoop() override { ++loopEnds; }
     int loopEnds = 0;
+    // Every title the window showed, in order.
+    void updateTitle() override
+    {
+        CSlideshowEditorFrame::updateTitle();
+        titles.push_back(GetTitle());
+    }
+    std::vector<wxString> titles;
 };
 
 std::string commandsRead(const wxString& path)
@@ -1007,6 +1014,163 @@ TEST_F(ProjectFileCommands, MusicALoadCannotReadMarksTheProjectItOpened)
         EXPECT_TRUE(m_frame->GetTitle().Contains("*")) << m_frame->GetTitle();
         EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), path);
     }
+}
+
+// What the file holds but a load leaves out marks the project it opened as changed, as music it cannot read does: a
+// picture or a clip whose file is gone (named in the box) and a transition that is not installed. Else a save would
+// write the project without them and say nothing.
+TEST_F(ProjectFileCommands, WhatALoadLeavesOutMarksTheProjectItOpened)
+{
+    const wxString pictures2 = savedProjectText();
+    const wxString transition = "<tracks><transition name=\"No such transition\" duration=\"1\"/>";
+    struct Case
+    {
+        const char* what;
+        wxString from, to;
+        Seen boxes;
+        const char* named;
+    } const cases[] = {
+        {"a picture whose file is gone", "b.png", "gone.png", {"box: Error while opening"}, "gone.png"},
+        {"a clip whose file is gone",
+         "<tracks>",
+         "<tracks><video filename=\"file://" + m_folder + "/gone.mp4\" starttime=\"0\" duration=\"2\"/>",
+         {"box: Error while opening"},
+         "gone.mp4"},
+        {"a transition not installed", "<tracks>", transition, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxString text = pictures2;
+        ASSERT_EQ(text.Replace(c.from, c.to, false), 1u);
+        const wxString path = m_folder + "/left-out.sedprj";
+        commandsWrite(path, text);
+        m_frame->titles.clear();
+        std::vector<wxString> texts;
+        {
+            main_window_test::DialogAnswers answers({wxID_OK});
+            answers.onBox = [&](const wxString& message) { texts.push_back(message); };
+            EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(path), true));
+            EXPECT_EQ(answers.seen, c.boxes);
+        }
+        if (c.named) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].Find(c.named), wxNOT_FOUND) << texts[0];
+        }
+        EXPECT_EQ(pictures(), c.from == "b.png" ? 1 : 2);
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), path);
+    }
+}
+
+// While a load runs, the title claims no change the user did not make: the project coming in (its music, its rows,
+// its layout) is the file's, and so is the project a stopped load puts back.
+TEST_F(ProjectFileCommands, TheTitleShowsNoChangeWhileALoadRuns)
+{
+    namespace gen = kestrel::media::testgen;
+    const wxString tone = m_folder + "/tone.wav";
+    gen::writeWav(tone.utf8_string(), {22050, 1, 440.0, 0.5, 2.5});
+    const wxString good = m_folder + "/with-tone.sedprj";
+    commandsWrite(good, withMusic(savedProjectText(), tone));
+    const wxString big = manyPicturesProject(1000);
+    med::setTaskbarListCreator(&createCommandsTaskbarList);
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "stopped while its rows are drawn" : "loaded");
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        ASSERT_FALSE(m_frame->isModified());
+        m_frame->titles.clear();
+        // Abort once the window's show has begun to change.
+        bool pressed = false;
+        g_commandsProgressHook = [&](std::uint64_t done, std::uint64_t total) {
+            if (abort && !pressed && total == 1000 && done > 0) {
+                pressed = true;
+                commandsPressAbort();
+            }
+        };
+        {
+            main_window_test::DialogAnswers answers;
+            EXPECT_EQ(m_frame->loadProjectFile(wxFileName(abort ? big : good), true), !abort);
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        g_commandsProgressHook = nullptr;
+        EXPECT_EQ(pressed, abort);
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_EQ(m_frame->getMusicManager()->getCount(), 1);
+        ASSERT_FALSE(m_frame->titles.empty());
+        for (const wxString& title : m_frame->titles)
+            EXPECT_FALSE(title.EndsWith("*")) << title;
+        EXPECT_FALSE(m_frame->isModified());
+    }
+    med::setTaskbarListCreator(nullptr);
+}
+
+// Keys typed into the window while a load holds it go to the load's progress: the window is disabled, so the toolkit
+// would drop them, and a window manager leaves the keyboard with the window when the progress comes up. Ctrl+Q there
+// stops the load as Abort does and asks about the changed project the window has again; the window's other keys
+// (Ctrl+Z) do nothing while the load runs. The keyboard stays with the window.
+TEST_F(ProjectFileCommands, KeysTypedIntoTheWindowDuringALoadGoToItsProgress)
+{
+    // The load waits for its music, whose read is held as a hung network share holds it.
+    const wxString music = m_folder + "/held.wav";
+    kestrel::media::testgen::writeWav(music.utf8_string(), {22050, 1, 440.0, 0.5, 2.0});
+    testsupport::CHeldRead held;
+    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    engine->setProbeHold([&held, path = music.utf8_string()](const std::string& read) {
+        if (read == path)
+            held.hold();
+    });
+    const wxString text = savedProjectText();
+    const wxString good = m_folder + "/good.sedprj", unending = m_folder + "/held.sedprj";
+    commandsWrite(good, text);
+    commandsWrite(unending, withMusic(text, music));
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    m_frame->addPicture(picture("c.png"));
+    ASSERT_EQ(pictures(), 3);
+    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+    // Without a window manager the keys go where the pointer is: over the window, away from where the progress stands.
+    if (!testsupport::windowManagerRuns()) {
+        wxUIActionSimulator().MouseMove(m_frame->GetScreenRect().GetPosition() + wxPoint(12, 12));
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); }));
+    }
+
+    int turns = 0;
+    bool typed = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const bool shown = std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* window) {
+            return dynamic_cast<CKestrelStatusFrame*>(window) && window->IsShownOnScreen();
+        });
+        if (!shown || held.waiting() == 0)
+            return;
+        if (++turns == 5) {
+            typed = true;
+            wxUIActionSimulator keys;
+            keys.Char('z', wxMOD_CONTROL);
+            keys.Char('q', wxMOD_CONTROL);
+        }
+        // A load the keys did not reach is stopped long after, so that the test fails rather than waits.
+        if (turns == 400)
+            commandsPressAbort();
+    });
+    user.Start(20);
+    main_window_test::DialogAnswers answers({wxID_CANCEL});
+    EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(unending), true));
+    user.Stop();
+    EXPECT_TRUE(typed);
+    EXPECT_LT(turns, 400) << "Ctrl+Q stopped the load";
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }));
+    ASSERT_EQ(answers.seen.size(), 1u) << "Quit asked about the changed project";
+    EXPECT_EQ(answers.seen[0].rfind("box: ", 0), 0u) << answers.seen[0];
+    EXPECT_EQ(m_frame->loopEnds, 0) << "Cancel keeps the program";
+    EXPECT_EQ(pictures(), 3) << "Ctrl+Z did nothing while the load ran";
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); })) << "the keyboard stays";
+    // The read ends once let go.
+    engine->setProbeHold({});
+    held.release();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
 }
 
 // Abort at any step of a load ends the load, with the program up, no box, and the project the window had as it was,

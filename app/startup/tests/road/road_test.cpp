@@ -99,6 +99,7 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/editor_commands.h"
 #include "graphics/editor/modal_frame.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/model/kenburns_params.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/arrow_picture.h"
@@ -2111,6 +2112,83 @@ TEST_F(RoadTest, CtrlQInTheTextEditorQuitsNothingAndTheTitleItConfirmsIsKept)
     peru::win32::CGlobalMutexImpl instance{peru::String("{3C0B7E21-5A9D-4F62-B8E4-71D2A6C95F08}")};
     EXPECT_TRUE(instance.tryLock(0)) << "the next start goes on";
     instance.unlock();
+}
+
+// Ctrl+Q typed right after File > Load, while the load over a changed project waits for music whose read never returns
+// (a hung network share, here behind the engine link's hold), wherever the window manager left the keyboard: the keys
+// the disabled window cannot take go to the progress, so the load ends at once without waiting for the read, the
+// changed project stays, and Quit asks about it (Cancel keeps the program).
+TEST_F(RoadTest, CtrlQTypedDuringALoadWhoseMusicIsHeldEndsTheLoadAndAsksAboutTheChangedProject)
+{
+    static testsupport::CHeldRead held;
+    bool keysTyped = false, waitedForRead = true;
+    std::vector<std::string> seenAtLoad;
+    m_steps = [&] {
+        const std::string picture = m_media + "/picture.jpg", music = m_media + "/held.wav";
+        kestrel::media::testgen::writePicture(picture, kestrel::media::testgen::PictureSpec{});
+        kestrel::media::testgen::writeWav(music, {22050, 1, 440.0, 0.5, 2.0});
+        const std::string project = m_media + "/held.sedprj";
+        std::ofstream(project) << "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                                  "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture "
+                                  "filename=\"file://"
+                               << picture << "\" duration=\"4\"/></tracks><musicitems><music filename=\"file://"
+                               << music << "\" duration=\"1\" index=\"0\"/></musicitems></movieeditor>";
+        const peru::P<med::CKestrelHandler> engine = med::getMovieEditorApp()->getKestrelHandler();
+        engine->setProbeHold([music](const std::string& path) {
+            if (path == music)
+                held.hold();
+        });
+        wxArrayString pictures;
+        pictures.Add(wxString::FromUTF8(picture));
+        med::CSlideshowTrackListBox* list = m_frame->getTrackList();
+        const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+        wxDropFilesEvent drop = testsupport::dropFilesEvent(pictures, m_frame->ScreenToClient(inList));
+        m_frame->GetEventHandler()->ProcessEvent(drop);
+        ASSERT_TRUE(waitFor([&] { return !m_frame->isAddingFiles() && list->countPictures() == 1; }));
+        ASSERT_TRUE(m_frame->isModified());
+
+        // Once the music's read is held, the user types Ctrl+Q wherever the keys go now. A load that still waits
+        // long after is let go of its read, so that it fails here rather than hangs.
+        wxTimer user, guard;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (held.waiting() == 0)
+                return;
+            user.Stop();
+            m_user.boxAnswer = wxID_CANCEL;
+            wxUIActionSimulator keys;
+            keys.Char('q', wxMOD_CONTROL);
+            keysTyped = true;
+            guard.StartOnce(10000);
+        });
+        guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) { held.release(); });
+        user.Start(50);
+        m_user.seen.clear();
+        m_user.boxAnswer = wxID_NO;
+        m_user.nextFile = wxString::FromUTF8(project);
+        command(med::CSlideshowMovieEditorFrame::kLoadProjectId);
+        user.Stop();
+        waitedForRead = held.waiting() == 0;
+        guard.Stop();
+        waitFor([&] { return m_user.seen.size() >= 3; }, 5);
+        seenAtLoad = m_user.seen;
+        EXPECT_TRUE(m_frame->IsShown());
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_EQ(list->countPictures(), 1) << "the changed project stayed";
+        EXPECT_EQ(m_frame->getMusicManager()->getCount(), 0);
+
+        // The read goes on to its end once let go, before the program ends.
+        held.release();
+        engine->setProbeHold({});
+        EXPECT_TRUE(waitFor([] { return peru::readingThreadsUnderWay() == 0; }));
+        m_user.seen.clear();
+    };
+    EXPECT_EQ(run(), med::kExitNormal);
+    EXPECT_TRUE(keysTyped) << "the music's read was held";
+    EXPECT_FALSE(waitedForRead) << "the load ended without waiting for the read";
+    ASSERT_EQ(seenAtLoad.size(), 3u) << testing::PrintToString(seenAtLoad);
+    EXPECT_EQ(seenAtLoad[0].rfind("box: ", 0), 0u) << "whether to save before the load";
+    EXPECT_EQ(seenAtLoad[1], "file");
+    EXPECT_EQ(seenAtLoad[2], seenAtLoad[0]) << "Quit asked about the changed project";
 }
 
 // A second session of the same user, with a home and runtime folder of its own but the same temporary folder, starts
