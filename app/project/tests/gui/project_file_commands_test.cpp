@@ -1527,8 +1527,12 @@ TEST_F(ProjectFileCommands, TheAutosaveIsWrittenWhileTheWindowGoesOn)
     EXPECT_LT(std::chrono::steady_clock::now() - turnStart, std::chrono::seconds(1)) << "the turn holds the window";
     EXPECT_TRUE(m_frame->isAutosaveWriting());
     EXPECT_TRUE(m_frame->IsEnabled());
-    for (int wait = 0; wait < 1000 && !held->hasBegun(); ++wait)
+    // The write begins once the memory of the show's copy is made, which the window hears.
+    for (int wait = 0; wait < 1000 && !held->hasBegun(); ++wait) {
         wxMilliSleep(5);
+        wxTheApp->ProcessPendingEvents();
+    }
+    ASSERT_TRUE(held->hasBegun());
     m_frame->addPicture(picture("b.png"));
     held->release();
     for (int wait = 0; wait < 2000 && m_frame->isAutosaveWriting(); ++wait) {
