@@ -413,7 +413,12 @@ TEST_F(ShowProjectFiles, ASnapshotTakenInSlicesHoldsTheShowAsItStandsAtItsLastSl
         {"a picture taken turned", turn(1)},
         {"a picture not taken yet turned", [&](CShow& show) { turn(show.getItems(ShowTrack::main).size() - 2)(show); }},
         {"what the program found of a picture taken",
-         [](CShow& show) { show.changeFoundOfItem(ShowTrack::main, 5, [](CShowItem& item) { item.rotation = 2; }); }},
+         [](CShow& show) {
+             std::size_t picture = 5;
+             while (show.getItem(ShowTrack::main, picture).kind != ShowItemKind::picture)
+                 ++picture;
+             show.changeFoundOfItem(ShowTrack::main, picture, [](CShowItem& item) { item.rotation = 2; });
+         }},
         {"an item inserted before those taken",
          [](CShow& show) { show.insertItem(ShowTrack::main, 3, show.getItem(ShowTrack::main, 1)); }},
         {"an item taken removed", [](CShow& show) { show.removeItem(ShowTrack::main, 2); }},
