@@ -565,9 +565,9 @@ private:
     void startAutosaveWrite(const peru::P<CShowProjectSnapshot>& snapshot);
     // The snapshot made whole for the next takeProjectWriteSource (takeWholeSnapshot).
     peru::P<CShowProjectSnapshot> m_wholeSnapshot;
-    // With the progress shown and its Abort heard, the window's events dispatched meanwhile: the show taken a slice at
-    // a time, then the write started by start, then its end. False when Abort came before the write started.
-    bool waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
+    // The window's events dispatched meanwhile: the show taken a slice at a time, then the write started by start, then
+    // its end, with the progress shown and its Abort heard.
+    void waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
                              peru::P<CProjectFileWrite>& write);
     bool m_projectLoadLeftOut = false;
     wxString m_loadingProjectFile;

@@ -270,15 +270,12 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
             // leaves the old project whole.
             const ProjectFileWork busy(*this);
             peru::P<CProjectFileWrite> write;
-            if (!waitForProjectWrite(
-                    [&] {
-                        return CProjectFileWrite::start(takeProjectWriteSource(), target, kProjectFileMode,
-                                                        kMaxProjectFileBytes);
-                    },
-                    write)) {
-                stopped = true;
-                return false;
-            }
+            waitForProjectWrite(
+                [&] {
+                    return CProjectFileWrite::start(takeProjectWriteSource(), target, kProjectFileMode,
+                                                    kMaxProjectFileBytes);
+                },
+                write);
             switch (write->getState()) {
             case CProjectFileWrite::State::written:
                 if (write->isDescriptionLeftOut() && m_application)
@@ -321,7 +318,7 @@ peru::P<IProjectWriteSource> CSlideshowMovieEditorFrame::takeProjectWriteSource(
     return projectWriteSourceOf(std::move(bytes));
 }
 
-bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
+void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
                                                      peru::P<CProjectFileWrite>& write)
 {
     constexpr int kSteps = 1000;
@@ -351,21 +348,12 @@ bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
             resolver->pause();
             held.resolver = resolver;
         }
-    CKestrelStatusFrame& status = *held.status;
-    status.setHideProgressText(true);
-    status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
-    status.setStatusText2(wxString());
-    status.setProgress(0, kSteps);
-    status.Show();
     Disable();
     wxEventLoopGuarantor loop;
     // A slice at a time: with the window disabled and the thumbnails waiting, the show stands as Save found it.
     const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
-    while (snapshot && !snapshot->takeMore(kProjectTakingSlice)) {
+    while (snapshot && !snapshot->takeMore(kProjectTakingSlice))
         graphics::DispatchPendingEvents();
-        if (status.isAbortRequested())
-            return false;
-    }
     m_wholeSnapshot = snapshot;
     try {
         write = start();
@@ -374,6 +362,13 @@ bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         throw;
     }
     m_wholeSnapshot = nullptr;
+    // Shown once the write is under way: the bar's first value is already how far it is.
+    CKestrelStatusFrame& status = *held.status;
+    status.setHideProgressText(true);
+    status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
+    status.setStatusText2(wxString());
+    status.setProgress(0, kSteps);
+    status.Show();
     bool stopAsked = false;
     while (!write->getFinished().wait(0)) {
         status.setProgress(static_cast<int>(write->getProgress() * kSteps), kSteps);
@@ -384,7 +379,6 @@ bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         }
         write->getFinished().wait(kProjectWriteRoundMilliseconds);
     }
-    return true;
 }
 
 void CSlideshowMovieEditorFrame::showSaveError(const wxString& target, const wxString& reason)
