@@ -561,6 +561,8 @@ private:
     // is whole.
     peru::P<CShowProjectSnapshot> m_autosaveTaking;
     void takeMoreForAutosave();
+    void nextAutosaveSlice();
+    std::unique_ptr<wxTimer> m_autosaveSliceTimer;
     // The autosave's write of the snapshot made whole, or of the project taken at once when there is none.
     void startAutosaveWrite(const peru::P<CShowProjectSnapshot>& snapshot);
     // The snapshot made whole for the next takeProjectWriteSource (takeWholeSnapshot).

@@ -415,9 +415,20 @@ void CSlideshowMovieEditorFrame::autosave()
     // written on the write's thread, which tells the window its end.
     m_autosaveTaking = beginProjectSnapshot();
     if (m_autosaveTaking)
-        CallAfter(&CSlideshowMovieEditorFrame::takeMoreForAutosave);
+        nextAutosaveSlice();
     else
         startAutosaveWrite(nullptr);
+}
+
+void CSlideshowMovieEditorFrame::nextAutosaveSlice()
+{
+    // A timer, not a call after: calls posted from one another run in one go, and the window's input and paint would
+    // wait for all the slices.
+    if (!m_autosaveSliceTimer) {
+        m_autosaveSliceTimer = std::make_unique<wxTimer>();
+        m_autosaveSliceTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { takeMoreForAutosave(); });
+    }
+    m_autosaveSliceTimer->StartOnce(1);
 }
 
 void CSlideshowMovieEditorFrame::takeMoreForAutosave()
@@ -425,7 +436,7 @@ void CSlideshowMovieEditorFrame::takeMoreForAutosave()
     if (!m_autosaveTaking)
         return;
     if (!m_projectFileBusy && !m_autosaveTaking->takeMore(kProjectTakingSlice)) {
-        CallAfter(&CSlideshowMovieEditorFrame::takeMoreForAutosave);
+        nextAutosaveSlice();
         return;
     }
     const peru::P<CShowProjectSnapshot> whole = std::move(m_autosaveTaking);
@@ -485,6 +496,8 @@ void CSlideshowMovieEditorFrame::endAutosaveWrite()
         m_autosaveLink->frame = nullptr;
     }
     // Not written: it hears the show no more.
+    if (m_autosaveSliceTimer)
+        m_autosaveSliceTimer->Stop();
     m_autosaveTaking = nullptr;
     if (m_autosaveWrite) {
         m_autosaveWrite->stop();
