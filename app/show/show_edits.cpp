@@ -172,8 +172,12 @@ void placeShowTitles(CShow& show, const CShowTitlePlaces& places, bool keepLengt
         const CShowItem& on = main[first];
         const CShowItem& to = main[last];
         const double start = on.start + (showEndOf(on) - on.start) * place.startFraction;
-        const double end = keepLengths ? std::min(start + place.length, places.limit)
-                                       : to.start + (showEndOf(to) - to.start) * place.endFraction;
+        double end = keepLengths ? std::min(start + place.length, places.limit)
+                                 : to.start + (showEndOf(to) - to.start) * place.endFraction;
+        // Items that overlapped before the layout (times set on one of them, those after it not pushed along) can
+        // put the end before the start: the title keeps its length then.
+        if (!(end > start))
+            end = start + place.length;
         if (titles[i].start != start || titles[i].length != end - start)
             show.changeItem(ShowTrack::titles, i, [start, end](CShowItem& title) {
                 title.start = start;

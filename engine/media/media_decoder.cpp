@@ -50,8 +50,12 @@ IoOpen defaultIoOpen()
     return open;
 }
 
+// The option that shows the demuxer only a file's first bytes (the subfile protocol's own).
+constexpr const char* kViewEnd = "end";
+
 // Files are opened by FFmpeg's own opener once they are known to be regular files: it opens "/proc/self/fd/N" of the
-// file checked here, which is that very file, or, where /proc is not mounted, the path as checked.
+// file checked here, which is that very file, or, where /proc is not mounted, the path as checked. Given kViewEnd,
+// through the subfile protocol, which ends the file there.
 int openRegularFilesOnly(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
 {
     const IoOpen open = defaultIoOpen();
@@ -64,10 +68,11 @@ int openRegularFilesOnly(AVFormatContext* s, AVIOContext** pb, const char* url, 
     const int fd = common::openRegularFile(path);
     if (fd < 0)
         return AVERROR(errno);
-    const std::string same = "/proc/self/fd/" + std::to_string(fd);
+    const std::string view = options && av_dict_get(*options, kViewEnd, nullptr, 0) ? "subfile:" : "";
+    const std::string same = view + "/proc/self/fd/" + std::to_string(fd);
     int result = open(s, pb, same.c_str(), flags, options);
     if (result == AVERROR(ENOENT))
-        result = open(s, pb, url, flags, options);
+        result = open(s, pb, (view + url).c_str(), flags, options);
     ::close(fd);
     return result;
 }
@@ -119,6 +124,15 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
             av_dict_set(&options, "ch_layout", described, 0);
             skip = wav->dataOffset;
         }
+    // A WAV is shown to the demuxer only as far as its chunks may go: it walks what follows the declared samples for
+    // further chunks, eight bytes at a time through zeros (gigabytes of them after a recording cut short in a file
+    // made long before it), when it opens the file and again when its sound ends.
+    if (!given)
+        if (const std::optional<int64_t> end = readWavChunksEnd(path)) {
+            mediaLog(LOG_INFO, "\"%s\": its chunks end at byte %lld; what follows is no part of it", path.c_str(),
+                     static_cast<long long>(*end));
+            av_dict_set_int(&options, kViewEnd, *end, 0);
+        }
     *format = avformat_alloc_context();
     if (!*format)
         return AVERROR(ENOMEM);
@@ -135,7 +149,7 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
         return AVERROR(ENOMEM);
     }
     // Frees the context when it fails, and with it the watch's place.
-    const int result = avformat_open_input(format, path.c_str(), given, given ? &options : nullptr);
+    const int result = avformat_open_input(format, path.c_str(), given, options ? &options : nullptr);
     if (result < 0)
         delete watch;
     return result;

@@ -83,6 +83,14 @@ struct Format
     int blockAlign = 0;
 };
 
+// A file's chunks as far as the demuxer is let walk them: far more than any recording holds, and 32 KiB of zeros, which
+// it would walk eight bytes at a time.
+constexpr int kMaxWalkedChunks = 4096;
+
+// Chunks the demuxer reads into memory whole (bext) or walks inside (a LIST of texts): a few kilobytes in any real
+// file, gigabytes of zeros in a made one.
+constexpr uint32_t kMaxReadChunk = 16u << 20;
+
 // The most a plain RIFF's 32-bit size can tell: a larger file is no whole RIFF, whatever its sizes say.
 constexpr int64_t kMaxRiffFileBytes = int64_t(0xFFFFFFFFu) + 8;
 
@@ -108,6 +116,59 @@ std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
 }
 
 } // namespace
+
+std::optional<int64_t> readWavChunksEnd(const std::string& path)
+{
+    const CFile file(path);
+    if (!file.open())
+        return std::nullopt;
+    const int64_t fileSize = file.size();
+    uint8_t riff[12];
+    if (fileSize < 12 || !file.read(0, riff, sizeof riff) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    const bool riff64 = std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0;
+    if (!riff64 && std::memcmp(riff, "RIFF", 4) != 0)
+        return std::nullopt;
+
+    // Walked as the demuxer walks them: any eight bytes are a chunk's name and size, zeros a chunk of none.
+    std::optional<uint64_t> dataSize64;
+    int64_t at = 12;
+    for (int chunk = 0; chunk < kMaxWalkedChunks; ++chunk) {
+        uint8_t head[8];
+        if (at + 8 > fileSize || !file.read(at, head, sizeof head))
+            return std::nullopt;
+        const int64_t body = at + 8;
+        uint64_t size = le32(head + 4);
+        uint8_t listType[4] = {};
+        if (size > kMaxReadChunk &&
+            (std::memcmp(head, "bext", 4) == 0 || (std::memcmp(head, "LIST", 4) == 0 && file.read(body, listType, 4) &&
+                                                   std::memcmp(listType, "INFO", 4) == 0)))
+            return at;
+        // The demuxer looks no further than a video's chunk.
+        if (std::memcmp(head, "SMV0", 4) == 0)
+            return std::nullopt;
+        if (std::memcmp(head, "ds64", 4) == 0 && riff64) {
+            uint8_t ds64[16];
+            if (size >= 16 && file.read(body, ds64, sizeof ds64))
+                dataSize64 = le64(ds64 + 8);
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            // An RF64's size is in its ds64 chunk; samples whose size was never written run to the end, and the
+            // demuxer looks no further.
+            if (riff64 && !dataSize64)
+                return std::nullopt;
+            if (riff64)
+                size = *dataSize64;
+            else if (size == 0 || size == kUnknownSize)
+                return std::nullopt;
+        }
+        // Chunks are padded to an even size.
+        const uint64_t rest = static_cast<uint64_t>(fileSize - body);
+        if (size >= rest || size + (size & 1u) >= rest)
+            return std::nullopt;
+        at = body + static_cast<int64_t>(size + (size & 1u));
+    }
+    return at;
+}
 
 std::optional<WavLayout> readWavLayout(const std::string& path)
 {

@@ -3,7 +3,8 @@
 // Long recordings are written as they are made: their RIFF and data sizes are 0xFFFFFFFF (or 0) until the recorder
 // closes the file, and a cut-short file keeps the sizes of the whole; a plain RIFF grown past 4 GiB keeps sizes that
 // cannot tell its length. The demuxer then measures nothing, or stops short, and the length would have to be read
-// through the file; here such a size stands for the rest of the file.
+// through the file; here such a size stands for the rest of the file. And how far a WAV's chunks go where the demuxer
+// would walk gigabytes for more.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +42,11 @@ struct WavLayout
 // nothing for any other file, or one whose header does not hold together.
 std::optional<WavLayout> readWavLayout(const std::string& path);
 std::optional<WavLength> readWavLength(const std::string& path);
+
+// Where a RIFF, RF64 or BW64 WAV file's chunks end when the demuxer, walking them, would go on into a stretch of
+// zeros or other bytes far longer than any header (a recording cut short in a file made gigabytes long before it):
+// only this far is the file a WAV. It ends after the first 4096 chunks, and before a chunk of texts (LIST INFO, bext)
+// larger than 16 MiB. Nothing when the chunks run to the file's end sooner, or for any other file.
+std::optional<int64_t> readWavChunksEnd(const std::string& path);
 
 } // namespace kestrel::media

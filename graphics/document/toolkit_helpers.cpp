@@ -1,11 +1,11 @@
 #include "graphics/document/toolkit_helpers.h"
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/window.h>
+
+#include "framework/platform/toolkit/aside_run.h"
 
 namespace graphics {
 
@@ -14,15 +14,6 @@ namespace {
 wxString itemText(const wxString& label, const wxString& accelerator)
 {
     return accelerator.empty() ? label : label + "\t" + accelerator;
-}
-
-// The native queue first, then the toolkit's own queued events (CallAfter, QueueEvent), which
-// the native loop only reaches from its idle step.
-void dispatchWhilePending()
-{
-    while (wxTheApp->Pending())
-        wxTheApp->Dispatch();
-    wxTheApp->ProcessPendingEvents();
 }
 
 class CToolkitInputState : public IInputState
@@ -74,15 +65,7 @@ bool IsShiftDown()
 
 void DispatchPendingEvents()
 {
-    if (!wxTheApp)
-        return;
-    if (wxEventLoopBase::GetActive()) {
-        dispatchWhilePending();
-        return;
-    }
-    wxGUIEventLoop loop;
-    wxEventLoopActivator activate(&loop);
-    dispatchWhilePending();
+    peru::win32::dispatchPendingEvents();
 }
 
 wxMenuItem* AppendBitmapMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& accelerator,

@@ -3,58 +3,42 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/project/files/project_file_reader.h"
-#include "app/project/state_result_signal.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/toolkit/glue.h"
-#include "framework/platform/thread.h"
+#include "framework/platform/toolkit/aside_run.h"
 
 namespace med {
 
 namespace {
 
-// Every failure reaches the GUI thread as a CError; the signal is set last in every case. The cause of a
-// failure that is no CError is kept for the log, which belongs to the GUI thread.
-void projectWorkerRun(const peru::P<CStateResultSignal>& signal, const std::function<wxString()>& body,
-                      const std::shared_ptr<std::string>& cause, const char* work)
-{
-    const wxString unknown = wxString::Format("unknown exception while %s projectxml", work);
-    try {
-        signal->setResult(body());
-    } catch (const CError& error) {
-        signal->setError(error);
-    } catch (const peru::CException& error) {
-        *cause = error.getText().str();
-        signal->setError(CError(16, wxString::FromUTF8(*cause)));
-    } catch (const std::exception& error) {
-        *cause = error.what();
-        signal->setError(CError(16, unknown));
-    } catch (...) {
-        *cause = "an exception of unknown type";
-        signal->setError(CError(16, unknown));
-    }
-    signal->signalDone();
-}
-
+// The body runs beside the window; every failure reaches the caller as a CError, and the cause of one that is no
+// CError goes to the log.
 wxString projectWorkerStartAndWait(std::function<wxString()> body, const char* work)
 {
-    const peru::P<CStateResultSignal> signal = CStateResultSignal::create();
-    const auto cause = std::make_shared<std::string>();
-    std::thread([signal, body = std::move(body), cause, work] {
-        peru::win32::prepareStartedThread();
-        projectWorkerRun(signal, body, cause, work);
-    }).detach();
+    const auto text = std::make_shared<wxString>();
+    std::string cause;
+    bool known = false;
     try {
-        return signal->waitForResult();
+        peru::win32::runAside([text, body = std::move(body)](peru::win32::CAsideRun&) { *text = body(); });
+        return *text;
     } catch (const CError&) {
-        if (!cause->empty())
-            if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
-                app->logError(wxS("project worker failed: ") + wxString::FromUTF8(*cause));
         throw;
+    } catch (const peru::CException& error) {
+        cause = error.getText().str();
+        known = true;
+    } catch (const std::exception& error) {
+        cause = error.what();
+    } catch (...) {
+        cause = "an exception of unknown type";
     }
+    if (!cause.empty())
+        if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
+            app->logError(wxS("project worker failed: ") + wxString::FromUTF8(cause));
+    throw CError(16,
+                 known ? wxString::FromUTF8(cause) : wxString::Format("unknown exception while %s projectxml", work));
 }
 
 } // namespace

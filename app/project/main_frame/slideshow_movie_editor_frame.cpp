@@ -209,7 +209,6 @@ void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
     SetTitle(kProductName);
     m_fileState.reset();
     Centre(wxBOTH);
-    peru::createSignal(m_fileAddSignal);
 
     if (skins) {
         SetBackgroundColour(skins->getColour(12));

@@ -218,7 +218,7 @@ public:
     bool isAutosaveTimerRunning() const { return m_autosaveTimer && m_autosaveTimer->IsRunning(); }
 
     // Adding media files: the add run shared by the open dialog and dropped files, one file's item, wildcards.
-    class CFileAddThread;
+    class CFileAddRun;
     virtual void getAcceptedMediaKinds(bool& videos, bool& pictures) = 0;
     virtual void addFiles(double time);
     // Called on the GUI thread, once per file of a run; true when the file counts as added. A file that is no
@@ -498,8 +498,6 @@ private:
     wxStatusBar* m_statusBar = nullptr;
     peru::P<CMusicManager> m_musicManager;
     peru::P<CMovieEditorApp> m_application;
-    wxCriticalSection m_fileAddLock;
-    peru::P<peru::ISignal> m_fileAddSignal;
     std::unique_ptr<wxTimer> m_autosaveTimer;
     bool m_firstPreviewTick = true;
     std::unique_ptr<wxTimer> m_previewStatusTimer;

@@ -16,12 +16,12 @@
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/file_add_rules.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
-#include "app/project/state_result_signal.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
-#include "framework/core/thread/thread.h"
+#include "app/show/show_edits.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/platform/toolkit/aside_run.h"
 #include "render/enginelink/kestrel_handler.h"
 
 namespace med {
@@ -31,21 +31,14 @@ namespace {
 constexpr std::int32_t kFileAddVideoCategory = 1;
 constexpr std::int32_t kFileAddPictureCategory = 2;
 
-// Runs the work on the GUI thread and waits until it has run: windows are touched there only. `wake` tells the
-// GUI thread's wait that work is there.
-void fileAddCallOnGui(wxEvtHandler& target, peru::ISignal& wake, const std::function<void()>& work)
+// Runs the work on the GUI thread and waits until it has run: windows are touched there only. What fails there is
+// the run's to report, file by file.
+void fileAddCallOnGui(peru::win32::CAsideRun& run, const std::function<void()>& work)
 {
-    peru::P<peru::ISignal> done;
-    peru::createSignal(done);
-    target.CallAfter([&work, done] {
-        try {
-            work();
-        } catch (...) {
-        }
-        done->set();
-    });
-    wake.set();
-    done->wait(-1);
+    try {
+        run.callOnWindow(work);
+    } catch (...) {
+    }
 }
 
 void fileAddFetchExtensions(bool videos, bool pictures, wxArrayString& videoExtensions,
@@ -97,27 +90,26 @@ private:
 
 } // namespace
 
-// The worker of a run: it walks the files, checks Abort and hands every window update to the GUI thread.
-class CSlideshowMovieEditorFrame::CFileAddThread : public wxThread
+// The body of a run, beside the window: it walks the files, checks Abort and hands every window update to the GUI
+// thread. The run waits for its end, so the windows it names stay.
+class CSlideshowMovieEditorFrame::CFileAddRun
 {
 public:
-    CFileAddThread(CSlideshowMovieEditorFrame* frame, CKestrelStatusFrame* status, CTrackListBox* trackList,
-                   const wxArrayString& files, const wxArrayString& pictureExtensions,
-                   const wxArrayString& videoExtensions, double pictureDuration, double start, const wxString& title,
-                   const peru::P<peru::ISignal>& done, const peru::P<peru::ISignal>& wake)
-        : wxThread(wxTHREAD_JOINABLE), m_title(title), m_frame(frame), m_status(status), m_trackList(trackList),
-          m_files(files), m_pictureExtensions(pictureExtensions), m_videoExtensions(videoExtensions),
-          m_pictureDuration(pictureDuration), m_start(start), m_done(done), m_wake(wake)
+    CFileAddRun(CSlideshowMovieEditorFrame* frame, CKestrelStatusFrame* status, CTrackListBox* trackList,
+                const wxArrayString& files, const wxArrayString& pictureExtensions,
+                const wxArrayString& videoExtensions, double pictureDuration, double start, const wxString& title)
+        : m_title(title), m_frame(frame), m_status(status), m_trackList(trackList), m_files(files),
+          m_pictureExtensions(pictureExtensions), m_videoExtensions(videoExtensions),
+          m_pictureDuration(pictureDuration), m_start(start)
     {}
 
-protected:
-    ExitCode Entry() override
+    void operator()(peru::win32::CAsideRun& run)
     {
         const std::size_t count = m_files.size();
         for (std::size_t i = 0; i < count; ++i) {
             const wxString path = m_files[i];
             const wxString name = wxFileName(path).GetFullName();
-            fileAddCallOnGui(*m_frame, *m_wake, [&] {
+            fileAddCallOnGui(run, [&] {
                 m_status->setProgress(static_cast<int>(i), static_cast<int>(count));
                 m_status->setTitleAndPump(m_title);
                 m_status->setStatusText2(name);
@@ -137,7 +129,7 @@ protected:
                 break;
             bool added = false;
             const double position = fileAddPosition(m_start, i);
-            fileAddCallOnGui(*m_frame, *m_wake, [&] {
+            fileAddCallOnGui(run, [&] {
                 try {
                     added = m_frame->addFile(path, m_pictureExtensions, m_videoExtensions, m_pictureDuration, position,
                                              clip);
@@ -154,7 +146,7 @@ protected:
                 break;
         }
         if (!m_failures.empty())
-            fileAddCallOnGui(*m_frame, *m_wake, [this] {
+            fileAddCallOnGui(run, [this] {
                 wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.error.message",
                                                                     "Folowing files couldn't be opened. Either no "
                                                                     "codec is installed or the file is erroneous."),
@@ -163,7 +155,7 @@ protected:
                              wxOK | wxICON_INFORMATION, m_frame);
             });
         if (!m_notPictures.empty())
-            fileAddCallOnGui(*m_frame, *m_wake, [this] {
+            fileAddCallOnGui(run, [this] {
                 wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.notpictures.message",
                                                                     "These files are not pictures. A slideshow is "
                                                                     "made of pictures only; videos and other files "
@@ -173,7 +165,7 @@ protected:
                              wxOK | wxICON_INFORMATION, m_frame);
             });
         if (!m_cutShort.empty())
-            fileAddCallOnGui(*m_frame, *m_wake, [this] {
+            fileAddCallOnGui(run, [this] {
                 wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.cutshort.message",
                                                                     "These pictures are damaged: their data ends "
                                                                     "early, so part of each picture is missing. They "
@@ -182,10 +174,7 @@ protected:
                              peru::localizeWx("med.openfiles.notpictures.title", "Not added"),
                              wxOK | wxICON_INFORMATION, m_frame);
             });
-        fileAddCallOnGui(*m_frame, *m_wake, [this] { m_trackList->endUpdate(); });
-        m_done->set();
-        m_wake->set();
-        return nullptr;
+        fileAddCallOnGui(run, [this] { m_trackList->endUpdate(); });
     }
 
 private:
@@ -198,8 +187,6 @@ private:
     const wxArrayString m_videoExtensions;
     const double m_pictureDuration;
     const double m_start;
-    peru::P<peru::ISignal> m_done;
-    peru::P<peru::ISignal> m_wake;
     wxArrayString m_failures;
     wxArrayString m_notPictures;
     wxArrayString m_cutShort;
@@ -309,19 +296,17 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
     status->Show();
     m_trackList->beginUpdate();
 
-    peru::createSignal(m_fileAddSignal);
-    peru::P<peru::ISignal> wake;
-    peru::createSignal(wake);
-    auto thread = std::make_unique<CFileAddThread>(
-        this, status, m_trackList, ordered, pictureExtensions, videoExtensions, pictureDuration, start,
-        peru::localizeWx("med.openfiles.statustext", "Opening files..."), m_fileAddSignal, wake);
-    if (thread->Run() == wxTHREAD_NO_ERROR) {
-        waitWhileDispatching(*m_fileAddSignal, *wake);
-        thread->Wait();
-    } else {
+    // Abort is the body's to heed: the wait ends with it, as the body names the windows.
+    try {
+        peru::win32::runAside(CFileAddRun(this, status, m_trackList, ordered, pictureExtensions, videoExtensions,
+                                          pictureDuration, start,
+                                          peru::localizeWx("med.openfiles.statustext", "Opening files...")));
+    } catch (...) {
+        // The files added so far stay, and the window is given back as after an Abort.
         m_trackList->endUpdate();
+        if (m_application)
+            m_application->logError(wxS("adding files stopped: the run could not go on"));
     }
-    thread.reset();
 
     if (m_trackList->hasItems()) {
         m_trackList->setEmptyText(wxString());
@@ -341,7 +326,6 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
     busy.reset();
     status->Destroy();
     restartAutosaveTimer();
-    m_fileAddSignal = nullptr;
     disabler.reset();
 }
 
@@ -351,11 +335,13 @@ bool CSlideshowMovieEditorFrame::addFile(const wxString& path, const wxArrayStri
 {
     if (!m_trackList)
         return false;
+    // Into the show, within the run's step; the list draws what the show tells it.
+    CShow& show = *m_trackList->getShow();
     if (hasAnyExtension(pictureExtensions, path)) {
-        m_trackList->addPictureItem(wxFileName(path), pictureDuration, position);
+        insertShowPicture(show, wxFileName(path), pictureDuration, position);
         return true;
     }
-    return m_trackList->addVideoClipItem(wxFileName(path), -1, clip) != nullptr;
+    return appendShowClip(show, wxFileName(path), -1, clip.length, clip.hasAudio, clip.info) != 0;
 }
 
 wxString CSlideshowMovieEditorFrame::getProjectFileWildcard()

@@ -1,11 +1,8 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <exception>
-#include <future>
-#include <thread>
+#include <memory>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,9 +27,8 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/util/random.h"
-#include "framework/platform/thread.h"
+#include "framework/platform/toolkit/aside_run.h"
 #include "graphics/document/skin_manager.h"
-#include "graphics/document/toolkit_helpers.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace med {
@@ -148,54 +144,18 @@ void CSlideshowTrackListBox::computeDurations(double& pictureDuration, double& t
 namespace {
 
 // A layout worked out on a thread of its own: the items are a copy of the main track and the generator a copy of the
-// program's, so the thread shares nothing the window's thread writes while it waits.
+// program's, so the thread shares nothing the window's thread writes while it waits, and holds all it works on should
+// the wait stop before it ends.
 struct CAsideLayout
 {
     std::vector<CShowItem> items;
+    peru::P<peru::CMersenneTwisterRandomNumberGenerator> generator;
     CShowLayoutSource source;
     std::vector<peru::P<CPluginItem>> random;
     peru::P<CPluginItem> transition;
     double pictureDuration = 0, transitionDuration = 0;
     bool laidOut = false;
-    std::exception_ptr failure;
 };
-
-// The window's events go on meanwhile; once waiting answers false they are only dispatched until the thread is
-// done, as its copy holds the show's items and is let go here. False when waiting stopped it.
-bool layOutAside(CAsideLayout& layout, const std::function<bool()>& waiting)
-{
-    std::promise<void> finished;
-    std::future<void> done = finished.get_future();
-    std::thread([&layout, finished = std::move(finished)]() mutable {
-        peru::win32::prepareStartedThread();
-        try {
-            layoutShowItems(layout.items, layout.source, layout.random, layout.transition, layout.pictureDuration,
-                            layout.transitionDuration, layout.laidOut);
-        } catch (...) {
-            layout.failure = std::current_exception();
-        }
-        finished.set_value();
-    }).detach();
-    // The thread works on the layout given here: whatever the wait meets, it waits for the thread's end.
-    bool goOn = true;
-    std::exception_ptr thrown;
-    do {
-        try {
-            if (goOn)
-                goOn = waiting();
-            else if (!thrown)
-                graphics::DispatchPendingEvents();
-        } catch (...) {
-            thrown = std::current_exception();
-            goOn = false;
-        }
-    } while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
-    if (thrown)
-        std::rethrow_exception(thrown);
-    if (layout.failure)
-        std::rethrow_exception(layout.failure);
-    return goOn;
-}
 
 // Notes whether the main track, the music or the settings changed while it listened: a layout worked out on a copy
 // from before would undo it or lay out by what went.
@@ -230,22 +190,26 @@ bool CSlideshowTrackListBox::layOutAsideNow(const std::function<bool()>& waiting
     // The show's settings alone, as saving and producing read them.
     double pictureDuration = 0, transitionDuration = 0;
     computeDurations(pictureDuration, transitionDuration);
-    CAsideLayout aside;
-    aside.items = m_show->getItems(ShowTrack::main);
-    const peru::P<peru::CMersenneTwisterRandomNumberGenerator> drawn =
-        generator ? peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(*generator))
-                  : peru::P<peru::CMersenneTwisterRandomNumberGenerator>();
-    aside.source.generator = drawn.get();
-    aside.source.installedTransitions = source.installedTransitions;
+    const auto aside = std::make_shared<CAsideLayout>();
+    aside->items = m_show->getItems(ShowTrack::main);
+    if (generator)
+        aside->generator = peru::adoptPtr(new peru::CMersenneTwisterRandomNumberGenerator(*generator));
+    aside->source.generator = aside->generator.get();
+    aside->source.installedTransitions = source.installedTransitions;
     const CSlideDuration& settings = *m_show->getSettings();
-    aside.random = settings.getRandomTransitions();
-    aside.transition = settings.getTransition();
-    aside.pictureDuration = pictureDuration;
-    aside.transitionDuration = transitionDuration;
+    aside->random = settings.getRandomTransitions();
+    aside->transition = settings.getTransition();
+    aside->pictureDuration = pictureDuration;
+    aside->transitionDuration = transitionDuration;
     bool changed = false;
     {
         const CMainTrackWatch watch(*m_show);
-        if (!layOutAside(aside, waiting))
+        const auto layOut = [aside](peru::win32::CAsideRun&) {
+            CAsideLayout& layout = *aside;
+            layoutShowItems(layout.items, layout.source, layout.random, layout.transition, layout.pictureDuration,
+                            layout.transitionDuration, layout.laidOut);
+        };
+        if (!peru::win32::runAside(layOut, waiting))
             return false;
         changed = watch.changed();
     }
@@ -253,15 +217,15 @@ bool CSlideshowTrackListBox::layOutAsideNow(const std::function<bool()>& waiting
     if (!changed) {
         // The program's draws go on from where the layout's ended, as if it had drawn them itself.
         if (generator)
-            *generator = *drawn;
+            *generator = *aside->generator;
         m_show->layOutMainTrack(
             [&aside](std::vector<CShowItem>& items, const CShow::Replacing& replacing, CShowLayoutRoom&, bool& placed) {
                 // Inside a step, every item may have changed: the step's journal keeps them all.
                 if (replacing)
                     for (const CShowItem& item : items)
                         replacing(item);
-                items.swap(aside.items);
-                placed = aside.laidOut;
+                items.swap(aside->items);
+                placed = aside->laidOut;
                 return std::size_t(0);
             });
     } else {
@@ -423,33 +387,6 @@ bool CSlideshowTrackListBox::followLayoutOrder(
     letGoOfRowItems(row, gone);
     markLinesStale();
     return true;
-}
-
-peru::P<CTrackListBoxPictureItem> CSlideshowTrackListBox::addPictureItem(const wxFileName& file, double duration,
-                                                                         double start)
-{
-    // The show told the list, which drew the picture.
-    return peru::P<CTrackListBoxPictureItem>(dynamic_cast<CTrackListBoxPictureItem*>(
-        drawnMainItem(insertShowPicture(*m_show, file, duration, start)).get()));
-}
-
-peru::P<CTrackListBoxVideoClipItem> CSlideshowTrackListBox::addVideoClipItem(const wxFileName& file, double fileOffset,
-                                                                             const CVideoClipMeasure& measured)
-{
-    const std::uint64_t id =
-        appendShowClip(*m_show, file, fileOffset, measured.length, measured.hasAudio, measured.info);
-    return peru::P<CTrackListBoxVideoClipItem>(
-        id == 0 ? nullptr : dynamic_cast<CTrackListBoxVideoClipItem*>(drawnMainItem(id).get()));
-}
-
-peru::P<CDynamicRowListBoxRowItem> CSlideshowTrackListBox::drawnMainItem(std::uint64_t id)
-{
-    // Looked for first where the show holds it.
-    const std::size_t index = m_show->findItem(ShowTrack::main, id);
-    CDynamicRowListBoxRowImpl& row = getMainRow();
-    if (index < std::size_t(row.getItemCount()) && row.getItem(int(index))->getShowId() == id)
-        return row.getItem(int(index));
-    return getRowItemsById()[id];
 }
 
 peru::P<CTrackListBoxSubtitleItem>
@@ -659,11 +596,6 @@ void CSlideshowTrackListBox::trimSubtitlesTo(double time)
 void CSlideshowTrackListBox::fitOverlayCredits()
 {
     fitShowOverlayCredits(*m_show);
-}
-
-double CSlideshowTrackListBox::getContentLength() const
-{
-    return showContentLength(*m_show);
 }
 
 void CSlideshowTrackListBox::endDrag(bool cancelled)

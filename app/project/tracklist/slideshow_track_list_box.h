@@ -26,9 +26,9 @@ public:
     // The parent is told afterwards (6480).
     void relayout(bool keepSubtitleLengths, bool skipSubtitles);
     // The layout that follows a load, as relayout(false, true) lays the show out: worked out over a copy of the main
-    // track on a thread of its own while the window goes on with its events. waiting is called between the rounds
-    // of the wait and dispatches the window's events; once it answers false the show and the rows are left as they
-    // were, and so is the answer.
+    // track on a thread of its own while the window goes on with its events (peru::win32::runAside). waiting is
+    // called between the rounds of the wait; once it answers false the wait ends, the show and the rows are left as
+    // they were, and so is the answer.
     bool relayoutAside(const std::function<bool()>& waiting);
     // The picture and transition durations the layout gives to the items that resize themselves: the settings' own,
     // or with automatic length those that fit the show to the music.
@@ -36,13 +36,6 @@ public:
     // What the show's layout takes of the program: its installed transitions and its random generator.
     CShowLayoutSource getLayoutSource() const;
 
-    // A picture or a clip goes into the show, and the row item that then draws it is answered. A picture with a
-    // start of 0 or more goes in at its start (after the items that start no later), else at the end of the main
-    // row, as a clip always does. A clip goes in as measured off the window's thread (measureVideoClip), its row
-    // taking what was read: null when the engine found no playable video in the file.
-    peru::P<CTrackListBoxPictureItem> addPictureItem(const wxFileName& file, double duration, double start);
-    peru::P<CTrackListBoxVideoClipItem> addVideoClipItem(const wxFileName& file, double fileOffset,
-                                                         const CVideoClipMeasure& measured);
     // A title of the elements goes into the show, last among its titles, at the start for the length but ending no
     // later than the show, with its fade (-1: the user's usual one) and special use; the row item that then draws
     // it is answered, named by the elements as their owner.
@@ -81,8 +74,6 @@ public:
     // than the show's content are cut to it; the rows follow the show.
     void trimSubtitlesTo(double time) override;
     void fitOverlayCredits() override;
-    // The end of the show's last item that is no credits, less the credits played before or between the pictures.
-    double getContentLength() const;
     // A drop and an edge drag end in the show, each one step of the history (a cancelled one changes nothing).
     void endDrag(bool cancelled) override;
     void endResize(bool cancelled) override;
@@ -117,8 +108,6 @@ private:
     // A title more, last, or one less, or one moved first or last: the subtitle row follows without being drawn
     // again. False when the change is another.
     bool followTitles(const CShowChange& change);
-    // The row item that draws the main item of the id.
-    peru::P<CDynamicRowListBoxRowItem> drawnMainItem(std::uint64_t id);
     // The rows made again from the show, at its times; the parent hears of it as of a layout unless told not to.
     void makeRowsFromShow(bool tellParent = true);
     // The rows took new places: their lines and the scroll bar follow, and the parent hears of it when told.

@@ -182,6 +182,34 @@ TEST_F(ShowEdits, ATitleEndsWhereItsLastItemTakesIt)
     EXPECT_EQ(describe(), "a0+5 T5+1 b6+5 T11+1 d12+5 | 7+8");
 }
 
+// Times set on one item without pushing those after it along (as an edge drag does) leave items overlapping: a title
+// that starts on a later item than it ends on, or past the show's end before the layout, keeps its length through
+// the layout rather than take a negative one.
+TEST_F(ShowEdits, ATitleOverItemsThatOverlapKeepsItsLengthThroughTheLayout)
+{
+    struct Case
+    {
+        const char* name;
+        double start, length;
+        ShowTitles titles;
+        const char* expected;
+    };
+    for (const Case c : {
+             Case{"starts on b, ends on a", 7, 2, ShowTitles::follow, "a0+9! T9+1 b10+5 T15+1 c16+5 | 11+2"},
+             Case{"past the old end", 16, 1, ShowTitles::keepLengths, "a0+9! T9+1 b10+5 T15+1 c16+5 | 20+1"},
+         }) {
+        SCOPED_TRACE(c.name);
+        m_show = CShow::create(m_settings);
+        pictures("abc");
+        title(c.start, c.length);
+        setShowTimes(*m_show, ShowTrack::main, {{idOf('a'), 0, 9}}, idOf('a'));
+        relayoutShow(*m_show, m_source, c.titles);
+        EXPECT_EQ(describe(), c.expected);
+        for (const CShowItem& item : m_show->getItems(ShowTrack::titles))
+            EXPECT_GT(item.length, 0);
+    }
+}
+
 // The drop rule: the dragged items go before the item that starts at the drop time, each keeping its length, spaced
 // 1 s apart; credits keep their times.
 TEST(ShowDropRule, DroppedItemsGoBeforeTheItemAtTheDropTime)

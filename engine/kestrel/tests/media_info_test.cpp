@@ -373,6 +373,8 @@ constexpr uint32_t kUnwritten = testgen::kUnwrittenSize;
 constexpr uint32_t kStereoSecond = 44100 * 4;
 // Ten hours of 44.1 kHz 16-bit stereo after a 44-byte header: 6.35 GB.
 constexpr uint64_t kTenHours = 44 + 36000ull * kStereoSecond;
+// A file made that long before its recording, which ended far sooner (sparse): zeros after its chunks.
+constexpr uint64_t kPreallocated = 3'700'000'000;
 
 TEST(KestrelMediaInfo, APcmWavsLengthComesFromItsHeaderAndItsSizeWithoutReadingItThrough)
 {
@@ -427,6 +429,24 @@ TEST(KestrelMediaInfo, APcmWavsLengthComesFromItsHeaderAndItsSizeWithoutReadingI
         {"ten hours, the data size wrapped",
          {.riffSize = uint32_t(kTenHours - 8), .dataSize = uint32_t(kTenHours - 44), .fileBytes = kTenHours},
          36000.0},
+        // What follows the chunks is no sound, and no chunk either.
+        {"two seconds, gigabytes of zeros after",
+         {.riffSize = 36 + 2 * kStereoSecond, .dataSize = 2 * kStereoSecond, .fileBytes = kPreallocated},
+         2.0},
+        {"two seconds and a chunk, gigabytes of zeros after",
+         {.riffSize = kUnwritten,
+          .dataSize = 2 * kStereoSecond,
+          .dataBytes = 2 * kStereoSecond,
+          .after = std::string("LIST\x0E\0\0\0INFOINAM\x02\0\0\0A\0", 22),
+          .fileBytes = kPreallocated},
+         2.0},
+        {"RF64, gigabytes of zeros after",
+         {.riff = "RF64",
+          .riffSize = kUnwritten,
+          .ds64DataSize = 2 * kStereoSecond,
+          .dataSize = kUnwritten,
+          .fileBytes = kPreallocated},
+         2.0},
     };
     for (const Case& c : cases) {
         const std::string path = scratch("recording.wav");
@@ -443,6 +463,27 @@ TEST(KestrelMediaInfo, APcmWavsLengthComesFromItsHeaderAndItsSizeWithoutReadingI
         EXPECT_LT(read, 16 << 20) << c.name << ": the samples are not read to measure them";
         std::filesystem::remove(path);
     }
+}
+
+// Whatever its samples are, a WAV is only its chunks: an IMA ADPCM recording of two seconds in a file made gigabytes
+// long before it is two seconds of sound, found at once.
+TEST(KestrelMediaInfo, AWavFollowedByGigabytesOfZerosIsTheSoundItsChunksHold)
+{
+    testgen::RecordingSpec spec = testgen::unfinishedAdpcmRecording(2.0);
+    spec.dataSize = 43 * 2048;
+    spec.dataBytes = spec.dataSize;
+    spec.riffSize = 40 + spec.dataSize;
+    spec.fileBytes = kPreallocated;
+    const std::string path = scratch("preallocated.wav");
+    testgen::writeRecording(path, spec);
+    CProgress progress;
+    KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
+    const int64_t readBefore = testsupport::bytesReadByThisProcess();
+    Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 16 << 20);
+    ASSERT_TRUE(object) << lastError().message;
+    EXPECT_NEAR(readInfo(object->getXml()).audioDuration, 2.0, 0.01);
+    std::filesystem::remove(path);
 }
 
 // A hundred hours of IMA ADPCM whose sizes were never written (16 GB, sparse): far more than a read in a fraction of a

@@ -1,6 +1,7 @@
 #include "engine/media/media_decoder.h"
 #include "engine/media/media_error.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/crafted_pictures.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,97 @@ TEST_F(MediaDecoder, ARecordingPastFourGigabytesIsReadToItsEnd)
         EXPECT_EQ(audio.read(rest.data(), 10), 0);
         std::filesystem::remove(wav);
     }
+}
+
+// A recording cut short in a file made gigabytes long before it (sparse zeros): its sound is what its data chunk
+// declares, a chunk after the samples is still read, and the sound ends there at once (the zeros are not walked for
+// further chunks, neither at the open nor at the sound's end). Sizes never written still stand for the file's end.
+TEST_F(MediaDecoder, AWavsSoundIsWhatItsChunksHold)
+{
+    constexpr uint64_t second = 44100 * 4;
+    constexpr uint64_t preallocated = 3'700'000'000;
+    constexpr uint32_t unwritten = testgen::kUnwrittenSize;
+    const std::string titled("LIST\x12\0\0\0INFOINAM\x06\0\0\0Sunday", 26);
+    // A list of texts, and a broadcast chunk the demuxer reads into memory whole, claiming gigabytes of the zeros.
+    const std::string longTexts("LIST\0\0\x90\xD6INFO", 12);
+    const std::string longBroadcast("bext\0\x94\x35\x77", 8);
+    struct Case
+    {
+        const char* name;
+        testgen::RecordingSpec wav;
+        int frames;
+        bool title;
+    };
+    const Case cases[] = {
+        {"a chunk after the samples",
+         {.riffSize = uint32_t(36 + second + titled.size()), .dataSize = second, .dataBytes = second, .after = titled},
+         44100,
+         true},
+        {"zeros after that chunk",
+         {.riffSize = uint32_t(36 + second + titled.size()),
+          .dataSize = second,
+          .dataBytes = second,
+          .after = titled,
+          .fileBytes = preallocated},
+         44100,
+         true},
+        {"RF64, zeros after its chunk",
+         {.riff = "RF64",
+          .riffSize = unwritten,
+          .ds64DataSize = second,
+          .dataSize = unwritten,
+          .dataBytes = second,
+          .after = titled,
+          .fileBytes = preallocated},
+         44100,
+         true},
+        {"texts gigabytes long after the samples",
+         {.riffSize = unwritten,
+          .dataSize = second,
+          .dataBytes = second,
+          .after = longTexts,
+          .fileBytes = preallocated},
+         44100,
+         false},
+        {"a broadcast chunk of 2 GB after the samples",
+         {.riffSize = unwritten,
+          .dataSize = second,
+          .dataBytes = second,
+          .after = longBroadcast,
+          .fileBytes = preallocated},
+         44100,
+         false},
+        {"sizes never written",
+         {.riffSize = unwritten, .dataSize = unwritten, .dataBytes = 3 * second / 2},
+         66150,
+         false},
+        {"sizes left at 0", {.riffSize = 0, .dataSize = 0, .dataBytes = 3 * second / 2}, 66150, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = path("recording.wav");
+        testgen::writeRecording(wav, c.wav);
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
+        CAudioDecoder audio(openMediaInput(wav), wav);
+        const AVDictionaryEntry* title = av_dict_get(audio.format()->metadata, "title", nullptr, 0);
+        EXPECT_EQ(title ? title->value : "", std::string(c.title ? "Sunday" : ""));
+        std::vector<float> block(2 * 4096);
+        int frames = 0;
+        for (int got; (got = audio.read(block.data(), 4096)) > 0;)
+            frames += got;
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 16 << 20);
+        std::filesystem::remove(wav);
+    }
+    // Zeros where its data chunk would begin: no sound, told at once.
+    const std::string wav = path("no-data.wav");
+    testgen::writeRecording(wav, {.riffSize = unwritten, .dataSize = second, .fileBytes = preallocated});
+    std::fstream(wav, std::ios::in | std::ios::out | std::ios::binary).seekp(36).write(std::string(8, '\0').data(), 8);
+    const int64_t readBefore = testsupport::bytesReadByThisProcess();
+    EXPECT_THROW(CAudioDecoder{wav}, CMediaError);
+    // The demuxer steps through zeros slowly: a megabyte of them is far more than the header it may walk.
+    EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 1 << 20);
+    std::filesystem::remove(wav);
 }
 
 // A PNG of 16000 x 16000 pixels (just within the decoding library's own limit): refused by the probe and the

@@ -83,6 +83,35 @@ int main(int argc, char** argv)
             seedsWrite(media / name, bytes);
             seedsWrite(media / (std::string("half-") + name), bytes.substr(0, bytes.size() / 2));
         }
+        // The shapes of WAV header the engine reads itself: an RF64 with its ds64 chunk, an extensible format, sizes
+        // never written, and a chunk of texts after the samples followed by more zeros than the demuxer is let walk.
+        const std::string texts("LIST\x12\0\0\0INFOINAM\x06\0\0\0Sunday", 26);
+        const struct
+        {
+            const char* name;
+            testgen::RecordingSpec spec;
+        } recordings[] = {
+            {"rf64.wav",
+             {.riff = "RF64",
+              .riffSize = testgen::kUnwrittenSize,
+              .ds64DataSize = 400,
+              .dataSize = testgen::kUnwrittenSize,
+              .dataBytes = 400}},
+            {"extensible.wav",
+             {.riffSize = 0, .extensible = true, .channels = 1, .rate = 8000, .bits = 24, .dataBytes = 300}},
+            {"unwritten.wav",
+             {.riffSize = testgen::kUnwrittenSize,
+              .formatCode = 3,
+              .bits = 32,
+              .dataSize = testgen::kUnwrittenSize,
+              .dataBytes = 256}},
+            {"texts-then-zeros.wav",
+             {.riffSize = 36 + 400 + 26, .dataSize = 400, .dataBytes = 400, .after = texts, .fileBytes = 40000}},
+        };
+        for (const auto& recording : recordings) {
+            testgen::writeRecording((scratch / recording.name).string(), recording.spec);
+            seedsWrite(media / recording.name, seedsRead(scratch / recording.name));
+        }
         for (const char* name : {"p.jpg", "p.png"})
             seedsWrite(corpus / "slideshow_picture" / name, seedsRead(scratch / name));
         seedsWrite(corpus / "slideshow_picture" / "frames.gif", testsupport::solidFramesGif(24, 16, 3));

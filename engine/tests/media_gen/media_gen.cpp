@@ -326,7 +326,12 @@ void writeRecording(const std::string& path, const RecordingSpec& w)
     bytes += "data";
     u32(w.dataSize);
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-    std::filesystem::resize_file(path, std::max<uint64_t>(bytes.size() + w.dataBytes, w.fileBytes));
+    const uint64_t samplesEnd = bytes.size() + w.dataBytes;
+    if (!w.after.empty()) {
+        std::filesystem::resize_file(path, samplesEnd);
+        std::ofstream(path, std::ios::binary | std::ios::app).write(w.after.data(), std::streamsize(w.after.size()));
+    }
+    std::filesystem::resize_file(path, std::max<uint64_t>(samplesEnd + w.after.size(), w.fileBytes));
 }
 
 RecordingSpec unfinishedAdpcmRecording(double seconds)

@@ -72,6 +72,7 @@ struct RecordingSpec
     uint32_t byteRate = 0;        // 0: rate x block
     uint32_t dataSize = 0;
     uint64_t dataBytes = 0;
+    std::string after{}; // written after the samples: further chunks
     uint64_t fileBytes = 0;
 };
 

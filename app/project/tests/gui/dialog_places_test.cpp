@@ -33,6 +33,7 @@
 #include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
+#include "rows_draw_show.h"
 
 using namespace med;
 
@@ -387,7 +388,7 @@ TEST_F(DialogPlacesUnderAWindowManager, EditShapeOfTheClipEditorIsCentredOnTheMa
     picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
     ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
     frame = main_window_test::openWindow<PlacesFrame>();
-    frame->getTrackList()->addPictureItem(wxFileName(folder + "/a.png"), 4.0, -1);
+    projecttest::addPictureItem(*frame->getTrackList(), wxFileName(folder + "/a.png"), 4.0, -1);
     frame->layoutTrackList();
     frame->selectTime(2.0, true);
     // Away from the screen's middle, so that a dialog centred on the screen is told apart.

@@ -374,7 +374,7 @@ TEST_F(FileAdd, AFolderDroppedOnTheTrackListGoesInAtTheTimeUnderThePoint)
     m_frame->pictureDuration = 5;
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     for (const char* name : {"p1.png", "p2.png", "p3.png", "p4.png"})
-        list->addPictureItem(wxFileName(file(name, "existing")), 5, -1);
+        projecttest::addPictureItem(*list, wxFileName(file(name, "existing")), 5, -1);
     projecttest::layOut(*list, nullptr, 5, 1);
     list->setTimeScale(20);
     const wxString dropped = m_folder + "/dropped";

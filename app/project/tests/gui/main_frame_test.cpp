@@ -223,7 +223,7 @@ public:
     P<CTrackListBoxPictureItem> addPicture(const char* name = "a.jpg")
     {
         P<CTrackListBoxPictureItem> picture =
-            getTrackList()->addPictureItem(wxFileName(wxString("/pictures/") + name), 5, -1);
+            projecttest::addPictureItem(*getTrackList(), wxFileName(wxString("/pictures/") + name), 5, -1);
         projecttest::layOut(*getTrackList(), nullptr, 5, 1);
         return picture;
     }

@@ -161,7 +161,7 @@ protected:
             wxImage image(16, 9);
             image.SetRGB(wxRect(0, 0, 16, 9), 40 * (name - 'a'), 90, 160);
             ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
-            m_frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+            projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(path), 5, -1);
         }
         m_frame->layoutTrackList();
         const wxString project = m_folder + "/six.sedprj";
@@ -480,7 +480,7 @@ TEST_F(MainWindowUserEdits, ThePicturesOfAnUnreadableFileLeaveAsOneStepAndTheBox
     std::string all, good;
     for (int i = 0; i < 600; ++i) {
         const std::string name = i % 3 ? "bad" : "good";
-        list.addPictureItem(wxFileName(m_folder + "/" + name + ".png"), 5, -1);
+        projecttest::addPictureItem(list, wxFileName(m_folder + "/" + name + ".png"), 5, -1);
         all += name;
         good += i % 3 ? "" : name;
     }
@@ -670,7 +670,7 @@ TEST_F(MainWindowUserEdits, AnUndoThatWouldLoseALaterChangeIsNotTaken)
     image.SetRGB(wxRect(0, 0, 16, 9), 200, 20, 20);
     const wxString added = m_folder + "/g.png";
     ASSERT_TRUE(image.SaveFile(added, wxBITMAP_TYPE_PNG));
-    m_frame->getTrackList()->addPictureItem(wxFileName(added), 5, -1);
+    projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(added), 5, -1);
     m_frame->layoutTrackList();
     ASSERT_EQ(m_frame->pictureNames(), "abcdfg");
     focusTrackList();

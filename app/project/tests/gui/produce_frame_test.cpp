@@ -261,7 +261,7 @@ protected:
         const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
         ASSERT_TRUE(plugins && plugins->getTransitionCount() > 0);
         for (int i = 0; i < 3; ++i)
-            m_frame->getTrackList()->addPictureItem(
+            projecttest::addPictureItem(*m_frame->getTrackList(), 
                 wxFileName(wxString::FromUTF8(pictures.empty() ? picturePath(i) : pictures[i])), 1.0, -1);
         projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(0), 1.0, 0.5);
         m_frame->getMusicManager()->add(
@@ -355,7 +355,7 @@ TEST_F(ProduceFrame, FourPicturesWithDissolvesProduceAsHd720pInTwoPasses)
     const std::int32_t dissolve = plugins->findByName(wxS("Dissolve"));
     ASSERT_GE(dissolve, 0);
     for (int i = 0; i < 4; ++i)
-        m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(picturePath(i % 3))), 3.0, -1);
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(picturePath(i % 3))), 3.0, -1);
     projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(dissolve), 3.0, 1.0);
     m_frame->getMusicManager()->add(
         peru::adoptPtr(new CMusicItem(wxS("music"), wxString::FromUTF8(s_media + "/music.wav"), 4.0)));
@@ -396,7 +396,7 @@ TEST_F(ProduceFrame, NamesThatAreNotUtf8AreReadAndWrittenByteForByte)
         std::ifstream in(picturePath(i), std::ios::binary);
         std::ofstream(folder + "/" + name, std::ios::binary) << in.rdbuf();
         expected.insert(name);
-        m_frame->getTrackList()->addPictureItem(wxFileName(peru::fromNativePathWx(folder + "/" + name)), 1.0, -1);
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(peru::fromNativePathWx(folder + "/" + name)), 1.0, -1);
     }
     const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
     projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(0), 1.0, 0.5);
@@ -792,7 +792,7 @@ TEST_F(ProduceFrame, TheStatusBarAndThePreviewFollowTheShow)
     ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(picturePath(1)), wxString::FromUTF8(gone)));
     CSlideshowTrackListBox& list = *m_frame->getTrackList();
     for (const std::string& picture : {picturePath(0), gone, picturePath(1), picturePath(2)})
-        list.addPictureItem(wxFileName(wxString::FromUTF8(picture)), 3.0, -1);
+        projecttest::addPictureItem(list, wxFileName(wxString::FromUTF8(picture)), 3.0, -1);
     projecttest::layOut(list, getMovieEditorApp()->getPluginManager()->getTransition(0), 3.0, 0.5);
     ASSERT_TRUE(wxRemoveFile(wxString::FromUTF8(gone)));
     wxStatusBar& status = *m_frame->getStatusBarWindow();
@@ -885,7 +885,7 @@ TEST_F(ProduceFrame, FrameStepsOfAClipStopAtZero)
     spec.height = 36;
     spec.audio = false;
     testgen::writeClip(clip, spec);
-    ASSERT_TRUE(m_frame->getTrackList()->addVideoClipItem(
+    ASSERT_TRUE(projecttest::addVideoClipItem(*m_frame->getTrackList(), 
         wxFileName(wxString::FromUTF8(clip)), -1, measureVideoClip(wxFileName(wxString::FromUTF8(clip)), 0, nullptr)));
     m_frame->selectTime(0, true);
     m_frame->stepFrames(-1);
@@ -932,7 +932,7 @@ TEST_F(ProduceFrame, APictureTurnedRightFacesRightInTheClipEditorThePreviewAndTh
     settings.setGlobalFadeInOut(false);
     settings.setBackgroundEnabled(false);
     const P<CTrackListBoxPictureItem> picture =
-        m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(arrow)), 4.0, -1);
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(arrow)), 4.0, -1);
     projecttest::layOut(*m_frame->getTrackList(), nullptr, 4.0, 0.5);
     m_frame->selectTime(2.0, true);
 
@@ -1044,7 +1044,7 @@ TEST_F(ProduceFrame, TheBarsBesideANarrowPictureAreInTheClipEditorAsInTheProduce
     settings.setKenBurnsEffect(false);
     settings.setGlobalFadeInOut(false);
     settings.setBackgroundEnabled(false);
-    ASSERT_TRUE(m_frame->getTrackList()->addPictureItem(wxFileName(wxString::FromUTF8(portrait)), 4.0, -1));
+    ASSERT_TRUE(projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(portrait)), 4.0, -1));
     projecttest::layOut(*m_frame->getTrackList(), nullptr, 4.0, 0.5);
     m_frame->selectTime(2.0, true);
     auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());

@@ -120,7 +120,7 @@ public:
     CommandsFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
     void addPicture(const wxString& path)
     {
-        getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+        projecttest::addPictureItem(*getTrackList(), wxFileName(path), 5, -1);
         projecttest::layOut(*getTrackList(), nullptr, 5, 1);
         markModified();
     }

@@ -84,7 +84,7 @@ TEST(ProjectFileRecoveryChild, DISABLED_WorkUntilKilled)
     for (const char* name : {"a.png", "b.png"}) {
         const wxString path = wxString::FromUTF8(root) + "/pictures/" + name;
         ASSERT_TRUE(wxImage(8, 8).SaveFile(path, wxBITMAP_TYPE_PNG));
-        frame->getTrackList()->addPictureItem(wxFileName(path), 5, -1);
+        projecttest::addPictureItem(*frame->getTrackList(), wxFileName(path), 5, -1);
     }
     projecttest::layOut(*frame->getTrackList(), nullptr, 5, 1);
     frame->markModified();

@@ -45,7 +45,7 @@ public:
     void addPicture(const wxString& path, double duration = 5, bool autoresizable = true)
     {
         const peru::P<med::CTrackListBoxPictureItem> added =
-            getTrackList()->addPictureItem(wxFileName(path), duration, -1);
+            projecttest::addPictureItem(*getTrackList(), wxFileName(path), duration, -1);
         projecttest::editShowItem(*getTrackList(), added.get(),
                                   [autoresizable](med::CShowItem& item) { item.autoResizable = autoresizable; });
         layoutTrackList();

@@ -229,7 +229,7 @@ protected:
         CSlideshowTrackListBox& list = *frame.getTrackList();
         std::vector<P<CTrackListBoxPictureItem>> pictures;
         for (int i = 0; i < 5; ++i)
-            pictures.push_back(list.addPictureItem(wxFileName(media("p" + std::to_string(i) + ".png")), 7, -1));
+            pictures.push_back(projecttest::addPictureItem(list, wxFileName(media("p" + std::to_string(i) + ".png")), 7, -1));
         ASSERT_TRUE(projecttest::editShowItem(list, pictures[1].get(),
                                               [](CShowItem& item) { item.rotation = kRoundTripPi / 2; }));
         ASSERT_TRUE(projecttest::editShowItem(list, pictures[2].get(), [](CShowItem& item) {
@@ -241,7 +241,7 @@ protected:
         motion->setEnd(0.05, 0.0, 0.3);
         ASSERT_TRUE(
             projecttest::editShowItem(list, pictures[3].get(), [&](CShowItem& item) { item.kenBurns = motion; }));
-        const P<CTrackListBoxVideoClipItem> clip = list.addVideoClipItem(
+        const P<CTrackListBoxVideoClipItem> clip = projecttest::addVideoClipItem(list, 
             wxFileName(media("clip.mp4")), 0.5, measureVideoClip(wxFileName(media("clip.mp4")), 2.0, nullptr));
         ASSERT_TRUE(clip);
         ASSERT_TRUE(projecttest::editShowItem(list, clip.get(), [](CShowItem& item) { item.cuts = {{0.25, 0.5}}; }));
@@ -437,10 +437,10 @@ TEST_F(ProjectRoundTripWindow, NamesThatAreNotUtf8KeepTheirBytesThroughSaveLoadA
 
     RoundTripFrame& frame = *restart();
     CSlideshowTrackListBox& list = *frame.getTrackList();
-    ASSERT_TRUE(list.addPictureItem(named("/caf\xe9.png"), 7, -1));
+    ASSERT_TRUE(projecttest::addPictureItem(list, named("/caf\xe9.png"), 7, -1));
     ASSERT_TRUE(
-        list.addVideoClipItem(named("/Fahrt \xfc.mp4"), 0.5, measureVideoClip(named("/Fahrt \xfc.mp4"), 2.0, nullptr)));
-    ASSERT_TRUE(list.addPictureItem(named("/\xff\xfe.png"), 7, -1));
+        projecttest::addVideoClipItem(list, named("/Fahrt \xfc.mp4"), 0.5, measureVideoClip(named("/Fahrt \xfc.mp4"), 2.0, nullptr)));
+    ASSERT_TRUE(projecttest::addPictureItem(list, named("/\xff\xfe.png"), 7, -1));
     frame.layoutTrackList();
     wxArrayString music;
     music.Add(named("/Lied \xe4.wav").GetFullPath());
@@ -575,7 +575,7 @@ TEST_F(ProjectRoundTripWindow, EverySettingsRouteSavesTheTransitionsTheWindowSho
         settings.setPictureDuration(4);
         settings.setTransitionDuration(1);
         for (int i = 0; i < 5; ++i)
-            frame.getTrackList()->addPictureItem(wxFileName(media("p" + std::to_string(i) + ".png")), 4, -1);
+            projecttest::addPictureItem(*frame.getTrackList(), wxFileName(media("p" + std::to_string(i) + ".png")), 4, -1);
         frame.layoutTrackList();
     };
     const auto durationsDialog = [](RoundTripFrame& frame, const char* button, const char* fixed) {
@@ -623,7 +623,7 @@ TEST_F(ProjectRoundTripWindow, EverySettingsRouteSavesTheTransitionsTheWindowSho
              durationsDialog(*m_frame, "ChangePictureDurationButton", "Dissolve");
              m_frame->newProject();
              for (int i = 0; i < 3; ++i)
-                 m_frame->getTrackList()->addPictureItem(wxFileName(media("p" + std::to_string(i) + ".png")), 4, -1);
+                 projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(media("p" + std::to_string(i) + ".png")), 4, -1);
              m_frame->layoutTrackList();
          },
          "Dissolve", 2},

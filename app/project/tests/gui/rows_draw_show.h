@@ -12,6 +12,7 @@
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/show/show.h"
+#include "app/show/show_edits.h"
 
 namespace projecttest {
 
@@ -163,6 +164,25 @@ inline bool editShowItemOf(med::CSlideshowTrackListBox& list, med::CDynamicRowLi
         return false;
     list.getShow()->changeItem(med::ShowTrack::main, i, edit);
     return true;
+}
+
+// A picture or a clip put into the list's show as the file-add run puts it (insertShowPicture, appendShowClip), and
+// the row item that then draws it; null for a clip the show does not take.
+inline peru::P<med::CTrackListBoxPictureItem> addPictureItem(med::CSlideshowTrackListBox& list, const wxFileName& file,
+                                                             double duration, double start)
+{
+    const std::uint64_t id = med::insertShowPicture(*list.getShow(), file, duration, start);
+    return peru::P<med::CTrackListBoxPictureItem>(
+        dynamic_cast<med::CTrackListBoxPictureItem*>(list.getRowItemsById()[id].get()));
+}
+inline peru::P<med::CTrackListBoxVideoClipItem> addVideoClipItem(med::CSlideshowTrackListBox& list,
+                                                                 const wxFileName& file, double fileOffset,
+                                                                 const med::CVideoClipMeasure& measured)
+{
+    const std::uint64_t id = med::appendShowClip(*list.getShow(), file, fileOffset, measured.length, measured.hasAudio,
+                                                 measured.info);
+    return peru::P<med::CTrackListBoxVideoClipItem>(
+        id == 0 ? nullptr : dynamic_cast<med::CTrackListBoxVideoClipItem*>(list.getRowItemsById()[id].get()));
 }
 
 } // namespace projecttest

@@ -22,6 +22,7 @@
 #include "graphics/document/picture_file.h"
 #include "graphics/editor/editor.h"
 #include "tests/support/window_checks.h"
+#include "rows_draw_show.h"
 
 using namespace med;
 
@@ -75,7 +76,7 @@ protected:
         wxImage photo(64, 36);
         photo.SetRGB(wxRect(0, 0, 64, 36), 200, 40, 40);
         ASSERT_TRUE(photo.SaveFile(m_folder + "/photo.png", wxBITMAP_TYPE_PNG));
-        m_frame->getTrackList()->addPictureItem(wxFileName(m_folder + "/photo.png"), 5, -1);
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(m_folder + "/photo.png"), 5, -1);
         m_frame->layoutTrackList();
     }
     void TearDown() override

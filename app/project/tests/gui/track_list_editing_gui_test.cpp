@@ -79,7 +79,7 @@ protected:
         std::vector<P<CTrackListBoxPictureItem>> pictures;
         for (int i = 0; i < count; ++i)
             pictures.push_back(
-                m_list->addPictureItem(wxFileName(wxString::Format("/pictures/%c.jpg", 'a' + i)), 5, -1));
+                projecttest::addPictureItem(*m_list, wxFileName(wxString::Format("/pictures/%c.jpg", 'a' + i)), 5, -1));
         projecttest::layOut(*m_list, nullptr, 5, 2);
         return pictures;
     }

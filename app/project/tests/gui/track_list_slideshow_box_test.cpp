@@ -109,7 +109,7 @@ protected:
 
     P<CTrackListBoxPictureItem> addPicture(const char* name = "a.jpg")
     {
-        return m_list->addPictureItem(wxFileName("/pictures/" + wxString(name)), 5, -1);
+        return projecttest::addPictureItem(*m_list, wxFileName("/pictures/" + wxString(name)), 5, -1);
     }
 
     static P<CCreditsWizardResult> credits(std::int32_t position)
@@ -200,11 +200,11 @@ TEST_F(SlideshowBox, AddsPicturesAtTheEndOrAtTheirStart)
 {
     P<CTrackListBoxPictureItem> appended = addPicture();
     EXPECT_EQ(rowsAgainstShow(), "");
-    P<CTrackListBoxPictureItem> placed = m_list->addPictureItem(wxFileName("/pictures/b.jpg"), 4, 12);
+    P<CTrackListBoxPictureItem> placed = projecttest::addPictureItem(*m_list, wxFileName("/pictures/b.jpg"), 4, 12);
     EXPECT_EQ(rowsAgainstShow(), "");
-    P<CTrackListBoxPictureItem> next = m_list->addPictureItem(wxFileName("/pictures/c.jpg"), 3, -1);
+    P<CTrackListBoxPictureItem> next = projecttest::addPictureItem(*m_list, wxFileName("/pictures/c.jpg"), 3, -1);
     EXPECT_EQ(rowsAgainstShow(), "");
-    P<CTrackListBoxPictureItem> between = m_list->addPictureItem(wxFileName("/pictures/d.jpg"), 2, 12);
+    P<CTrackListBoxPictureItem> between = projecttest::addPictureItem(*m_list, wxFileName("/pictures/d.jpg"), 2, 12);
     EXPECT_EQ(rowsAgainstShow(), "");
     EXPECT_EQ(std::make_pair(appended->getStart(), appended->getEnd()), std::make_pair(0.0, 5.0));
     EXPECT_EQ(std::make_pair(placed->getStart(), placed->getEnd()), std::make_pair(12.0, 16.0));
@@ -441,14 +441,14 @@ TEST_F(SlideshowBox, CuttingTitlesAndOverlayCreditsAtTheShowsEndEditsTheShow)
     EXPECT_EQ(rowsAgainstShow(), "");
 
     projecttest::layOut(*m_list, nullptr, 0.5, 0.2, false, true);
-    ASSERT_LT(m_list->getContentLength(), 3);
+    ASSERT_LT(med::showContentLength(*m_list->getShow()), 3);
     projecttest::CShowEditCounter creditsFitted(m_list->getShow(), CShowChange::changed, ShowTrack::main);
     m_list->fitOverlayCredits();
     EXPECT_EQ(creditsFitted.edits, 1);
     const std::size_t fitted = show.findItem(ShowTrack::main, closing->getShowId());
     ASSERT_NE(fitted, CShow::npos);
-    EXPECT_NEAR(show.getItem(ShowTrack::main, fitted).length, m_list->getContentLength(), 1e-9);
-    EXPECT_NEAR(closing->getEnd() - closing->getStart(), m_list->getContentLength(), 1e-9);
+    EXPECT_NEAR(show.getItem(ShowTrack::main, fitted).length, med::showContentLength(*m_list->getShow()), 1e-9);
+    EXPECT_NEAR(closing->getEnd() - closing->getStart(), med::showContentLength(*m_list->getShow()), 1e-9);
     EXPECT_EQ(rowsAgainstShow(), "");
 
     creditsFitted.stop();
@@ -562,7 +562,7 @@ TEST_F(SlideshowBoxClips, SlowClipsGoInAtOnceAndAreReadByTheListsWorkers)
     unread.length = 5;
     std::vector<P<CTrackListBoxVideoClipItem>> clips;
     for (int i = 0; i < 50; ++i) {
-        clips.push_back(m_list->addVideoClipItem(wxFileName(slow), 0, unread));
+        clips.push_back(projecttest::addVideoClipItem(*m_list, wxFileName(slow), 0, unread));
         ASSERT_TRUE(clips.back());
         EXPECT_FALSE(clips.back()->hasMedia());
     }
@@ -618,12 +618,12 @@ TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
 {
     addPicture();
     P<CTrackListBoxVideoClipItem> capped =
-        m_list->addVideoClipItem(wxFileName(*s_clip), -1, measureVideoClip(wxFileName(*s_clip), 10, nullptr));
+        projecttest::addVideoClipItem(*m_list, wxFileName(*s_clip), -1, measureVideoClip(wxFileName(*s_clip), 10, nullptr));
     ASSERT_TRUE(capped);
     EXPECT_EQ(std::make_pair(capped->getStart(), capped->getEnd()), std::make_pair(5.0, 15.0));
     EXPECT_EQ(capped->getFileOffset(), 0);
     P<CTrackListBoxVideoClipItem> whole =
-        m_list->addVideoClipItem(wxFileName(*s_clip), 5, measureVideoClip(wxFileName(*s_clip), 0, nullptr));
+        projecttest::addVideoClipItem(*m_list, wxFileName(*s_clip), 5, measureVideoClip(wxFileName(*s_clip), 0, nullptr));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->getStart(), 15);
     EXPECT_NEAR(whole->getEnd() - whole->getStart(), 60, 0.25);
@@ -635,7 +635,7 @@ TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
     ASSERT_EQ(index, 2u) << "the clip went into the show";
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, index).fileOffset, 5);
 
-    EXPECT_FALSE(m_list->addVideoClipItem(wxFileName("/movies/missing.mp4"), 0,
+    EXPECT_FALSE(projecttest::addVideoClipItem(*m_list, wxFileName("/movies/missing.mp4"), 0,
                                           measureVideoClip(wxFileName("/movies/missing.mp4"), -1, nullptr)));
     EXPECT_EQ(m_list->getMainRow().getItemCount(), 3) << "a file without video adds nothing";
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).size(), 3u);
