@@ -209,57 +209,156 @@ CShowSnapshotRoom CShowSnapshotRoom::make(std::size_t mainItems, std::size_t tit
     return room;
 }
 
+void CShowProjectSnapshot::restart(const CShow& show)
+{
+    const peru::P<CSlideDuration> settings = peru::adoptPtr(new CSlideDuration(*show.getSettings()));
+    settings->setBackgroundColor(showProjectOwnColour(settings->getBackgroundColor()));
+    m_show = CShow::create(settings);
+    m_show->setDisplaySystem(show.getAspectKind(), show.getVideoNorm());
+    // The description is made on a thread of its own beside the project's: its settings and colours are its own.
+    m_renderSettings = peru::adoptPtr(new CSlideDuration(*settings));
+    m_renderSettings->setBackgroundColor(showProjectOwnColour(settings->getBackgroundColor()));
+    m_project = CXmlWriter::create(true, 2);
+    m_render = CTracklistSlideshowXmlWriter::create(!m_renderSettings->getBackgroundAutomaticColor(),
+                                                    showProjectOwnColour(m_renderSettings->getBackgroundColor()),
+                                                    m_renderSettings->getGlobalFadeInOut());
+    // The project's items hold the pictures of its titles: its render description would store each a second time.
+    m_render->setPicturesStoredElsewhere(true);
+    m_render->resolveProgramValues();
+    m_resolved.clear();
+    m_main.clear();
+    m_titles.clear();
+    m_restart = false;
+}
+
+void CShowProjectSnapshot::takeItem(const CShow& show, ShowTrack track, std::size_t index)
+{
+    std::vector<CShowItem>& items = taken(track);
+    const CShowItem& from = show.getItem(track, index);
+    if (index < items.size())
+        items[index] = from;
+    else
+        items.push_back(from);
+    CShowItem& item = items[index];
+    // What the program read of a clip is no part of the file, and no reference of it may end on another thread.
+    item.media = nullptr;
+    if (item.transition && m_resolved.insert(item.transition.get()).second)
+        m_render->resolveDescriptor(*item.transition);
+    if (item.credits) {
+        const peru::P<CCreditsWizardResult> values = CCreditsWizardResult::createValuesCopy(*item.credits);
+        m_project->prepareCredits(values.get(), *item.credits);
+        m_render->prepareCreditsPages(values.get(), *item.credits);
+        item.credits = values;
+    }
+    if (item.document) {
+        if (track == ShowTrack::titles) {
+            m_project->prepareTitle(std::int32_t(index), *item.document);
+            m_render->prepareTitlePage(std::int32_t(index), *item.document);
+        }
+        item.document = nullptr;
+    }
+}
+
+void CShowProjectSnapshot::finish(const CShow& show)
+{
+    m_show->restoreTracks(CShowTracks{std::move(m_main), std::move(m_titles), show.getMusic()});
+    m_main.clear();
+    m_titles.clear();
+}
+
 peru::P<CShowProjectSnapshot> CShowProjectSnapshot::take(const CShow& show, CShowSnapshotRoom room)
 {
     const peru::P<CShowProjectSnapshot> snapshot = peru::adoptPtr(new CShowProjectSnapshot);
-    const peru::P<CSlideDuration> settings = peru::adoptPtr(new CSlideDuration(*show.getSettings()));
-    settings->setBackgroundColor(showProjectOwnColour(settings->getBackgroundColor()));
-    snapshot->m_show = CShow::create(settings);
-    snapshot->m_show->setDisplaySystem(show.getAspectKind(), show.getVideoNorm());
-    // The description is made on a thread of its own beside the project's: its settings and colours are its own.
-    snapshot->m_renderSettings = peru::adoptPtr(new CSlideDuration(*settings));
-    snapshot->m_renderSettings->setBackgroundColor(showProjectOwnColour(settings->getBackgroundColor()));
-    snapshot->m_project = CXmlWriter::create(true, 2);
-    const CSlideDuration& renderSettings = *snapshot->m_renderSettings;
-    snapshot->m_render = CTracklistSlideshowXmlWriter::create(!renderSettings.getBackgroundAutomaticColor(),
-                                                              showProjectOwnColour(renderSettings.getBackgroundColor()),
-                                                              renderSettings.getGlobalFadeInOut());
-    CXmlWriter& project = *snapshot->m_project;
-    CKestrelWriterBase& description = *snapshot->m_render;
-    // The project's items hold the pictures of its titles: its render description would store each a second time.
-    description.setPicturesStoredElsewhere(true);
-    description.resolveProgramValues();
-
+    snapshot->restart(show);
     // Copied over the room's items, in memory already touched.
-    CShowTracks tracks{std::move(room.main), std::move(room.titles), show.getMusic()};
-    tracks.main.assign(show.getItems(ShowTrack::main).begin(), show.getItems(ShowTrack::main).end());
-    tracks.titles.assign(show.getItems(ShowTrack::titles).begin(), show.getItems(ShowTrack::titles).end());
-    std::unordered_set<const CPluginItem*> resolved;
-    const auto take = [&](CShowItem& item, std::int32_t titleOrder) {
-        // What the program read of a clip is no part of the file, and no reference of it may end on another thread.
-        item.media = nullptr;
-        if (item.transition && resolved.insert(item.transition.get()).second)
-            description.resolveDescriptor(*item.transition);
-        if (item.credits) {
-            const peru::P<CCreditsWizardResult> values = CCreditsWizardResult::createValuesCopy(*item.credits);
-            project.prepareCredits(values.get(), *item.credits);
-            description.prepareCreditsPages(values.get(), *item.credits);
-            item.credits = values;
-        }
-        if (item.document) {
-            if (titleOrder >= 0) {
-                project.prepareTitle(titleOrder, *item.document);
-                description.prepareTitlePage(titleOrder, *item.document);
-            }
-            item.document = nullptr;
-        }
-    };
-    for (CShowItem& item : tracks.main)
-        take(item, -1);
-    for (std::size_t i = 0; i < tracks.titles.size(); ++i)
-        take(tracks.titles[i], std::int32_t(i));
-    snapshot->m_show->restoreTracks(std::move(tracks));
+    snapshot->m_main = std::move(room.main);
+    snapshot->m_titles = std::move(room.titles);
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        const std::size_t count = show.getItems(track).size();
+        for (std::size_t i = 0; i < count; ++i)
+            snapshot->takeItem(show, track, i);
+        // What the room held beyond the show.
+        snapshot->taken(track).resize(count);
+    }
+    snapshot->finish(show);
     return snapshot;
+}
+
+peru::P<CShowProjectSnapshot> CShowProjectSnapshot::begin(CShow& show)
+{
+    const peru::P<CShowProjectSnapshot> snapshot = peru::adoptPtr(new CShowProjectSnapshot);
+    snapshot->restart(show);
+    snapshot->m_source = &show;
+    show.addListener(snapshot.get());
+    return snapshot;
+}
+
+CShowProjectSnapshot::~CShowProjectSnapshot()
+{
+    // Only one never made whole still hears the show, on the window's thread.
+    if (m_source)
+        m_source->removeListener(this);
+}
+
+bool CShowProjectSnapshot::takeMore(std::chrono::steady_clock::duration slice)
+{
+    if (!m_source)
+        return true;
+    const CShow& show = *m_source;
+    if (m_restart)
+        restart(show);
+    const auto end = std::chrono::steady_clock::now() + slice;
+    // The clock is read every few hundred items.
+    constexpr std::size_t kItemsBetweenLooks = 256;
+    for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
+        const std::size_t count = show.getItems(track).size();
+        while (taken(track).size() < count) {
+            const std::size_t stop = std::min(count, taken(track).size() + kItemsBetweenLooks);
+            for (std::size_t i = taken(track).size(); i < stop; ++i)
+                takeItem(show, track, i);
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+        }
+    }
+    finish(show);
+    m_source->removeListener(this);
+    m_source = nullptr;
+    return true;
+}
+
+void CShowProjectSnapshot::showChanged(const CShowChange& change)
+{
+    const auto takenUpTo = [this](ShowTrack track, std::size_t index) {
+        std::vector<CShowItem>& items = taken(track);
+        if (index < items.size())
+            items.erase(items.begin() + std::ptrdiff_t(index), items.end());
+    };
+    switch (change.kind) {
+    case CShowChange::changed:
+        // Taken again in its place; one not taken yet is taken as it is when its turn comes.
+        if (change.index < taken(change.track).size())
+            takeItem(*m_source, change.track, change.index);
+        break;
+    case CShowChange::inserted:
+    case CShowChange::laidOut:
+        takenUpTo(change.track, change.index);
+        break;
+    case CShowChange::removed:
+        // -1 for several at once.
+        takenUpTo(change.track, change.index == std::size_t(-1) ? 0 : change.index);
+        break;
+    case CShowChange::moved:
+        takenUpTo(change.track, std::min(change.index, change.to));
+        break;
+    case CShowChange::music:
+        // Taken as the last slice ends.
+        break;
+    case CShowChange::settings:
+    case CShowChange::reset:
+    case CShowChange::remade:
+        m_restart = true;
+        break;
+    }
 }
 
 std::size_t CShowProjectSnapshot::getItemCount() const
@@ -270,6 +369,8 @@ std::size_t CShowProjectSnapshot::getItemCount() const
 
 bool CShowProjectSnapshot::write(IXmlBytesOut& out, std::uint64_t maxBytes, const Progress& progress)
 {
+    if (m_source)
+        throw CError(16, wxS("A snapshot of the show is written once whole"));
     if (m_written)
         throw CError(16, wxS("A snapshot of the show is written once"));
     m_written = true;

@@ -1,10 +1,13 @@
 #pragma once
 // The project file written from the show: its settings, items and music, and the render description of the show
 // embedded beside them.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -52,24 +55,50 @@ struct CShowSnapshotRoom
 // settings, items and music copied, and what only the window's thread may read of them (the documents of titles
 // and credits, the program's catalogue and folders) read into the writers at once. Nothing the show holds is
 // touched by the write.
-class CShowProjectSnapshot : public peru::CObject
+class CShowProjectSnapshot : public peru::CObject, private IShowListener
 {
 public:
-    // On the window's thread: about the time of copying the show's items, and of writing its titles' and credits'
-    // documents.
+    // On the window's thread, at once: about the time of copying the show's items, and of writing its titles' and
+    // credits' documents.
     static peru::P<CShowProjectSnapshot> take(const CShow& show, CShowSnapshotRoom room = {});
+    // The same in slices (takeMore) between the window's events: copying a long show's items at once held the window
+    // for most of a second. The show may change between the slices: the snapshot hears of it and takes again what
+    // changed after it was taken, so that it holds the show as it stands when the last slice ends, never a mix.
+    static peru::P<CShowProjectSnapshot> begin(CShow& show);
+    // On the window's thread: takes more of the show for about that long; true once the snapshot is whole (it then
+    // hears the show no more, and write may run).
+    bool takeMore(std::chrono::steady_clock::duration slice);
+    bool isWhole() const { return !m_source; }
+
+    ~CShowProjectSnapshot() override;
 
     // What write passes, for its progress.
     std::size_t getItemCount() const;
     // Hears how many of the items are written; answering false stops the write (CShowProjectWriteStopped).
     using Progress = std::function<bool(std::size_t done, std::size_t total)>;
-    // Prints the project into out, once, on any thread. The embedded render description is left out where the
-    // project would be larger than maxBytes with it (answers whether it went in); CProjectTooLarge where the project
-    // passes maxBytes even without it, CError where it holds a character no project file can.
+    // Prints the project into out, once, on any thread, once whole. The embedded render description is left out where
+    // the project would be larger than maxBytes with it (answers whether it went in); CProjectTooLarge where the
+    // project passes maxBytes even without it, CError where it holds a character no project file can.
     bool write(IXmlBytesOut& out, std::uint64_t maxBytes, const Progress& progress = {});
 
 private:
     CShowProjectSnapshot() = default;
+
+    // The settings and the writers anew, no item taken yet.
+    void restart(const CShow& show);
+    // The show's item at that index into the snapshot's, in the same place.
+    void takeItem(const CShow& show, ShowTrack track, std::size_t index);
+    // The music, and the items into the snapshot's show.
+    void finish(const CShow& show);
+    void showChanged(const CShowChange& change) override;
+    std::vector<CShowItem>& taken(ShowTrack track) { return track == ShowTrack::main ? m_main : m_titles; }
+
+    // The show being taken, while it is; heard as it changes.
+    peru::P<CShow> m_source;
+    bool m_restart = false;
+    std::vector<CShowItem> m_main;
+    std::vector<CShowItem> m_titles;
+    std::unordered_set<const CPluginItem*> m_resolved;
 
     peru::P<CShow> m_show;
     peru::P<CSlideDuration> m_renderSettings;

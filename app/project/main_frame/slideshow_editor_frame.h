@@ -21,6 +21,7 @@ public:
     void saveState(wxString& text, bool showProgress) override;
     void saveStateBytes(std::string& bytes, bool showProgress) override;
     peru::P<IProjectWriteSource> takeProjectWriteSource() override;
+    peru::P<CShowProjectSnapshot> beginProjectSnapshot() override;
     wxString getProjectFileDescription() override;
     wxString getProjectFileExtension() override;
     void getMenuTexts(std::map<wxString, wxString>& texts) override;

@@ -252,8 +252,17 @@ peru::P<IProjectWriteSource> CSlideshowEditorFrame::takeProjectWriteSource()
     CSlideshowTrackListBox* list = getTrackList();
     if (!list)
         throw CError(16, wxS("The main window has no track list"));
-    // The show as it stands: the write prints it on its own thread while the window goes on.
+    // The show as it stands (made whole a slice at a time before, or at once): the write prints it on its own thread
+    // while the window goes on.
+    if (const peru::P<CShowProjectSnapshot> whole = takeWholeSnapshot(); whole && whole->isWhole())
+        return projectWriteSourceOf(whole);
     return projectWriteSourceOf(CShowProjectSnapshot::take(*list->getShow()));
+}
+
+peru::P<CShowProjectSnapshot> CSlideshowEditorFrame::beginProjectSnapshot()
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    return list ? CShowProjectSnapshot::begin(*list->getShow()) : nullptr;
 }
 
 void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)

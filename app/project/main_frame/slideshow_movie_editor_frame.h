@@ -158,6 +158,12 @@ public:
     // What Save and the autosave write, taken on the window's thread and printed on the write's own. A frame that
     // can hands a snapshot of its show; here it is saveStateBytes' bytes.
     virtual peru::P<IProjectWriteSource> takeProjectWriteSource();
+    // A frame with a show of its own takes it a slice at a time between the window's events (a long show's copy held
+    // the window for most of a second): the snapshot begun here is made whole before takeProjectWriteSource is asked,
+    // which then hands it (takeWholeSnapshot). Null where takeProjectWriteSource takes the project at once.
+    virtual peru::P<CShowProjectSnapshot> beginProjectSnapshot() { return nullptr; }
+    // The snapshot begun by beginProjectSnapshot, once whole; null otherwise. Handed over once.
+    peru::P<CShowProjectSnapshot> takeWholeSnapshot() { return std::move(m_wholeSnapshot); }
     virtual wxString getProjectFileDescription() = 0;
     virtual wxString getProjectFileExtension() = 0;
     virtual void newProject();
@@ -203,8 +209,9 @@ public:
     wxString getProjectFileWildcard();
     // The autosave timer's turn: writes the autosave file when the project changed since the last one.
     void autosave();
-    // An autosave is being written on its thread, or its end is not yet taken in.
-    bool isAutosaveWriting() const { return bool(m_autosaveWrite); }
+    // An autosave is being written on its thread, or its end is not yet taken in, or the show is still being taken
+    // for it.
+    bool isAutosaveWriting() const { return m_autosaveWrite || m_autosaveTaking; }
     void restartAutosaveTimer();
     void stopAutosaveTimer();
     // Autosave timer state, for the commands that restart it.
@@ -562,8 +569,20 @@ private:
     // The window goes: an autosave still being written is stopped and, for a moment, waited for, so that it never
     // comes back after the end deletes it.
     void endAutosaveWrite();
-    // The write's end with the progress shown and its Abort heard, the window's events dispatched meanwhile.
-    void waitForProjectWrite(CProjectFileWrite& write);
+    // The show being taken for the autosave, a slice at a time between the window's events; its write starts once it
+    // is whole.
+    peru::P<CShowProjectSnapshot> m_autosaveTaking;
+    void takeMoreForAutosave();
+    void nextAutosaveSlice();
+    std::unique_ptr<wxTimer> m_autosaveSliceTimer;
+    // The autosave's write of the snapshot made whole, or of the project taken at once when there is none.
+    void startAutosaveWrite(const peru::P<CShowProjectSnapshot>& snapshot);
+    // The snapshot made whole for the next takeProjectWriteSource (takeWholeSnapshot).
+    peru::P<CShowProjectSnapshot> m_wholeSnapshot;
+    // The window's events dispatched meanwhile: the show taken a slice at a time, then the write started by start, then
+    // its end, with the progress shown and its Abort heard.
+    void waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
+                             peru::P<CProjectFileWrite>& write);
     bool m_projectLoadLeftOut = false;
     bool m_projectArriving = false;
     wxString m_loadingProjectFile;

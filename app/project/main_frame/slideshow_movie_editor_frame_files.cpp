@@ -1,5 +1,7 @@
 // The main window's project files: the opening step, New, Load, Save, Save as and the autosave. The
 // project text itself comes from and goes to the window's loadState and saveState.
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "app/project/files/project_file_reader.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
@@ -30,6 +33,8 @@ namespace {
 // Short enough that the window's events are not held up noticeably, long enough not to spin a core.
 constexpr int kProjectWriteRoundMilliseconds = 10;
 constexpr int kAutosaveEndWaitMilliseconds = 2000;
+// What the show's snapshot takes of the window's time at once, between its events.
+constexpr std::chrono::milliseconds kProjectTakingSlice{25};
 
 template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
 {
@@ -290,13 +295,17 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
     bool stopped = false;
     const bool written = filesSaveOrReason(
         [&] {
-            // Taken at once; the file is printed and written on the write's thread, beside the target, and moved over
-            // it only once whole, so a failed or stopped write leaves the old project whole.
-            const peru::P<IProjectWriteSource> source = takeProjectWriteSource();
+            // The show is taken a slice at a time while the window answers; the file is printed and written on the
+            // write's thread, beside the target, and moved over it only once whole, so a failed or stopped write
+            // leaves the old project whole.
             const ProjectFileWork busy(*this);
-            const peru::P<CProjectFileWrite> write =
-                CProjectFileWrite::start(source, target, kProjectFileMode, kMaxProjectFileBytes);
-            waitForProjectWrite(*write);
+            peru::P<CProjectFileWrite> write;
+            waitForProjectWrite(
+                [&] {
+                    return CProjectFileWrite::start(takeProjectWriteSource(), target, kProjectFileMode,
+                                                    kMaxProjectFileBytes);
+                },
+                write);
             switch (write->getState()) {
             case CProjectFileWrite::State::written:
                 if (write->isDescriptionLeftOut() && m_application)
@@ -339,38 +348,67 @@ peru::P<IProjectWriteSource> CSlideshowMovieEditorFrame::takeProjectWriteSource(
     return projectWriteSourceOf(std::move(bytes));
 }
 
-void CSlideshowMovieEditorFrame::waitForProjectWrite(CProjectFileWrite& write)
+void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
+                                                     peru::P<CProjectFileWrite>& write)
 {
     constexpr int kSteps = 1000;
-    // The window's commands wait for the write; its paint, the progress and Abort go on.
+    // The window's commands wait for the write; its paint, the progress and Abort go on. The thumbnails wait too:
+    // their workers would take the processor from the printing, and what they find would change the show.
     struct Held
     {
         CSlideshowMovieEditorFrame& frame;
         CKestrelStatusFrame* status;
+        peru::P<CTrackListBoxVideoItemResolver> resolver;
         ~Held()
         {
             status->Destroy();
             frame.Enable();
+            if (resolver) {
+                try {
+                    resolver->resume();
+                } catch (...) {
+                    // No worker could start: the thumbnails wait for the next job's attempt.
+                }
+            }
         }
-    } held{*this, new CKestrelStatusFrame(this)};
+    } held{*this, new CKestrelStatusFrame(this), nullptr};
+    if (m_trackList)
+        if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver();
+            resolver && !resolver->isPaused()) {
+            resolver->pause();
+            held.resolver = resolver;
+        }
+    Disable();
+    wxEventLoopGuarantor loop;
+    // A slice at a time: with the window disabled and the thumbnails waiting, the show stands as Save found it.
+    const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
+    while (snapshot && !snapshot->takeMore(kProjectTakingSlice))
+        graphics::DispatchPendingEvents();
+    m_wholeSnapshot = snapshot;
+    try {
+        write = start();
+    } catch (...) {
+        m_wholeSnapshot = nullptr;
+        throw;
+    }
+    m_wholeSnapshot = nullptr;
+    // Shown once the write is under way: the bar's first value is already how far it is.
     CKestrelStatusFrame& status = *held.status;
     status.setHideProgressText(true);
     status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
     status.setStatusText2(wxString());
     status.setProgress(0, kSteps);
     status.Show();
-    Disable();
     const peru::CKeyStandIn keys(*this, status);
-    wxEventLoopGuarantor loop;
     bool stopAsked = false;
-    while (!write.getFinished().wait(0)) {
-        status.setProgress(static_cast<int>(write.getProgress() * kSteps), kSteps);
+    while (!write->getFinished().wait(0)) {
+        status.setProgress(static_cast<int>(write->getProgress() * kSteps), kSteps);
         graphics::DispatchPendingEvents();
         if (!stopAsked && status.isAbortRequested()) {
             stopAsked = true;
-            write.stop();
+            write->stop();
         }
-        write.getFinished().wait(kProjectWriteRoundMilliseconds);
+        write->getFinished().wait(kProjectWriteRoundMilliseconds);
     }
 }
 
@@ -397,33 +435,73 @@ void CSlideshowMovieEditorFrame::autosave()
     if (!m_application)
         return;
     // The last one still being written: this turn is skipped, its change waits.
-    if (!m_fileState.takeAutosaveTurn(m_projectFileBusy || m_autosaveWrite))
+    if (!m_fileState.takeAutosaveTurn(m_projectFileBusy || isAutosaveWriting()))
         return;
     m_application->logMessage(wxS("doing autosave\n"));
     if (!m_autosaveLink) {
         m_autosaveLink = std::make_shared<AutosaveLink>();
         m_autosaveLink->frame = this;
     }
+    // Unasked, so it never holds the window: the show is taken a slice at a time between the window's events, then
+    // written on the write's thread, which tells the window its end.
+    m_autosaveTaking = beginProjectSnapshot();
+    if (m_autosaveTaking)
+        nextAutosaveSlice();
+    else
+        startAutosaveWrite(nullptr);
+}
+
+void CSlideshowMovieEditorFrame::nextAutosaveSlice()
+{
+    // A timer, not a call after: calls posted from one another run in one go, and the window's input and paint would
+    // wait for all the slices.
+    if (!m_autosaveSliceTimer) {
+        m_autosaveSliceTimer = std::make_unique<wxTimer>();
+        m_autosaveSliceTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { takeMoreForAutosave(); });
+    }
+    m_autosaveSliceTimer->StartOnce(1);
+}
+
+void CSlideshowMovieEditorFrame::takeMoreForAutosave()
+{
+    if (!m_autosaveTaking)
+        return;
+    if (!m_projectFileBusy && !m_autosaveTaking->takeMore(kProjectTakingSlice)) {
+        nextAutosaveSlice();
+        return;
+    }
+    const peru::P<CShowProjectSnapshot> whole = std::move(m_autosaveTaking);
+    startAutosaveWrite(whole);
+}
+
+void CSlideshowMovieEditorFrame::startAutosaveWrite(const peru::P<CShowProjectSnapshot>& snapshot)
+{
+    if (!m_application)
+        return;
     wxString reason;
-    // Unasked, so it never holds the window: the show is taken at once and written on the write's thread, which
-    // tells the window its end. Without progress the modified flag stays: the autosave file is no saved project.
-    const bool started = filesSaveOrReason(
-        [&] {
-            const std::shared_ptr<AutosaveLink> link = m_autosaveLink;
-            m_autosaveWrite =
-                CProjectFileWrite::start(takeProjectWriteSource(), m_application->getAutosaveFile().GetFullPath(),
-                                         kAutosaveFileMode, kMaxProjectFileBytes, [link] {
-                                             const std::lock_guard<std::mutex> hold(link->lock);
-                                             if (link->frame)
-                                                 link->frame->CallAfter(&CSlideshowMovieEditorFrame::settleAutosave);
-                                         });
-            return true;
-        },
-        reason);
+    // Without progress the modified flag stays: the autosave file is no saved project. A load or save begun meanwhile
+    // has the show: the next turn writes it.
+    const bool started =
+        !m_projectFileBusy && filesSaveOrReason(
+                                  [&] {
+                                      m_wholeSnapshot = snapshot;
+                                      const std::shared_ptr<AutosaveLink> link = m_autosaveLink;
+                                      m_autosaveWrite = CProjectFileWrite::start(
+                                          takeProjectWriteSource(), m_application->getAutosaveFile().GetFullPath(),
+                                          kAutosaveFileMode, kMaxProjectFileBytes, [link] {
+                                              const std::lock_guard<std::mutex> hold(link->lock);
+                                              if (link->frame)
+                                                  link->frame->CallAfter(&CSlideshowMovieEditorFrame::settleAutosave);
+                                          });
+                                      return true;
+                                  },
+                                  reason);
+    m_wholeSnapshot = nullptr;
     if (!started) {
         // The next turn tries again.
         m_fileState.autosaveFailed();
-        m_application->logError(wxS("autosave failed: ") + reason);
+        if (!reason.empty())
+            m_application->logError(wxS("autosave failed: ") + reason);
     }
 }
 
@@ -448,6 +526,10 @@ void CSlideshowMovieEditorFrame::endAutosaveWrite()
         const std::lock_guard<std::mutex> hold(m_autosaveLink->lock);
         m_autosaveLink->frame = nullptr;
     }
+    // Not written: it hears the show no more.
+    if (m_autosaveSliceTimer)
+        m_autosaveSliceTimer->Stop();
+    m_autosaveTaking = nullptr;
     if (m_autosaveWrite) {
         m_autosaveWrite->stop();
         // A write held by its disk is not waited for longer: the next start removes what it leaves beside the file.

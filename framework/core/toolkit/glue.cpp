@@ -26,6 +26,37 @@ wxString uriTextToPathWx(const wxString& uriText)
     return toWxString(path);
 }
 
+namespace {
+
+// An absolute path the URI carries as it stands: letters, digits, "-", "_", "." and "/", without empty, "." or ".."
+// parts. A long project's save spent most of its printing of the items on this conversion.
+bool isPlainAbsolutePath(const wxString& path)
+{
+    if (path.length() < 2 || path[0] != '/' || path.Last() == '/')
+        return false;
+    // The length of the part so far, and how many of its characters are dots.
+    std::size_t part = 0, dots = 0;
+    for (std::size_t i = 1; i <= path.length(); ++i) {
+        const wxUniChar c = i < path.length() ? path[i] : wxUniChar('/');
+        if (c == '/') {
+            if (part == 0 || (dots == part && part <= 2))
+                return false;
+            part = dots = 0;
+            continue;
+        }
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        if (!plain)
+            return false;
+        ++part;
+        if (c == '.')
+            ++dots;
+    }
+    return true;
+}
+
+} // namespace
+
 wxString pathToURIWxString(const wxString& path)
 {
     // A project's writers name each picture twice in a row (its entry and its render description): the last
@@ -34,6 +65,8 @@ wxString pathToURIWxString(const wxString& path)
     thread_local wxString lastUri;
     if (!path.empty() && path == lastPath)
         return lastUri;
+    if (isPlainAbsolutePath(path))
+        return wxS("file://") + path;
     P<IURI> uri = pathToURIViaSystem(fromWxString(path));
     wxString converted = uri ? toWxString(uri->toString()) : wxString();
     lastPath = path;

@@ -7,6 +7,16 @@ CXmlBytesPrinter::CXmlBytesPrinter(std::string& out, int indentStep, const wxStr
 {}
 
 // As the toolkit converts a piece: UTF-8, and a character it cannot convert fails the whole print.
+namespace {
+
+// Written as the byte it is: printable ASCII.
+bool isPrintableAscii(std::uint32_t c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+} // namespace
+
 void CXmlBytesPrinter::text(const wxString& piece)
 {
     const wxStringCharType* c = piece.wx_str();
@@ -111,7 +121,12 @@ template <typename Use> bool CXmlBytesPrinter::eachUtf8Character(std::string_vie
 
 void CXmlBytesPrinter::utf8Text(std::string_view piece)
 {
-    if (!eachUtf8Character(piece, [this](std::uint32_t c) { character(c); }))
+    // Names are printable ASCII: they go in at once, not a character at a time.
+    std::size_t plain = 0;
+    while (plain < piece.size() && isPrintableAscii(static_cast<unsigned char>(piece[plain])))
+        ++plain;
+    m_out.append(piece.substr(0, plain));
+    if (!eachUtf8Character(piece.substr(plain), [this](std::uint32_t c) { character(c); }))
         m_failed = true;
 }
 

@@ -207,7 +207,7 @@ protected:
         // The autosave is written on a thread of its own, which tells the window its end.
         for (int wait = 0; wait < 2000 && m_frame->isAutosaveWriting(); ++wait) {
             wxMilliSleep(5);
-            wxTheApp->ProcessPendingEvents();
+            wxTheApp->Yield(true);
         }
         EXPECT_FALSE(m_frame->isAutosaveWriting());
     }
@@ -1691,13 +1691,17 @@ TEST_F(ProjectFileCommands, TheAutosaveIsWrittenWhileTheWindowGoesOn)
     EXPECT_LT(std::chrono::steady_clock::now() - turnStart, std::chrono::seconds(1)) << "the turn holds the window";
     EXPECT_TRUE(m_frame->isAutosaveWriting());
     EXPECT_TRUE(m_frame->IsEnabled());
-    for (int wait = 0; wait < 1000 && !held->hasBegun(); ++wait)
+    // The write begins once the show is taken, a slice at a time between the window's events.
+    for (int wait = 0; wait < 1000 && !held->hasBegun(); ++wait) {
         wxMilliSleep(5);
+        wxTheApp->Yield(true);
+    }
+    ASSERT_TRUE(held->hasBegun());
     m_frame->addPicture(picture("b.png"));
     held->release();
     for (int wait = 0; wait < 2000 && m_frame->isAutosaveWriting(); ++wait) {
         wxMilliSleep(5);
-        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
     }
     guard.join();
     ASSERT_FALSE(m_frame->isAutosaveWriting());

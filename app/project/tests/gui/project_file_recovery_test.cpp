@@ -94,7 +94,7 @@ TEST(ProjectFileRecoveryChild, DISABLED_WorkUntilKilled)
     // The autosave is written on a thread of its own, which tells the window its end.
     for (int wait = 0; wait < 2000 && frame->isAutosaveWriting(); ++wait) {
         wxMilliSleep(5);
-        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
     }
     ASSERT_TRUE(getMovieEditorApp()->getAutosaveFile().FileExists());
     {

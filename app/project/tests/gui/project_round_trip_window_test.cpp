@@ -100,7 +100,7 @@ public:
         // The autosave is written on a thread of its own, which tells the window its end.
         for (int wait = 0; wait < 2000 && isAutosaveWriting(); ++wait) {
             wxMilliSleep(5);
-            wxTheApp->ProcessPendingEvents();
+            wxTheApp->Yield(true);
         }
         EXPECT_FALSE(isAutosaveWriting());
     }

@@ -1,8 +1,10 @@
 // The project file through the show alone, with no window: saved, loaded and saved again it reads the same, and a
 // project of the first file version loads into the values the show expects.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -362,6 +364,101 @@ TEST_F(ShowProjectFiles, AProjectIsWrittenWithinTheSizeItIsGiven)
         EXPECT_EQ(described, c.written == &whole);
         ASSERT_TRUE(out.bytes == *c.written) << out.bytes.size() << " bytes for " << c.written->size();
         EXPECT_TRUE(composeShowProjectBytes(*load(wxString::FromUTF8(out.bytes))) == whole) << "the same show opens";
+    }
+}
+
+// A snapshot copied into memory made beforehand writes the project a snapshot into fresh memory writes, whatever the
+// room: one short of the show's items, as many, or more (what a show that lost items since leaves over).
+TEST_F(ShowProjectFiles, ASnapshotInMemoryMadeBeforehandWritesTheSameProject)
+{
+    const P<CShow> show = everyKindShow();
+    const std::string expected = composeShowProjectBytes(*show);
+    const std::size_t main = show->getItems(ShowTrack::main).size();
+    const std::size_t titles = show->getItems(ShowTrack::titles).size();
+    ASSERT_GT(titles, 0u);
+    struct RoomCase
+    {
+        const char* name;
+        std::size_t main;
+        std::size_t titles;
+    };
+    const RoomCase cases[] = {
+        {"none", 0, 0}, {"short", main - 1, titles - 1}, {"as many", main, titles}, {"more", main + 40, titles + 3}};
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectBytes out;
+        CShowProjectSnapshot::take(*show, CShowSnapshotRoom::make(c.main, c.titles))->write(out, std::uint64_t(-1));
+        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
+    }
+}
+
+// A snapshot taken a slice at a time while the show changes between its slices holds the show as it stands when its
+// last slice ends: what an edit changed of the items taken already is taken again, never a mix of before and after.
+// Once whole, it hears the show no more.
+TEST_F(ShowProjectFiles, ASnapshotTakenInSlicesHoldsTheShowAsItStandsAtItsLastSlice)
+{
+    using Edit = std::function<void(CShow&)>;
+    const auto turn = [](std::size_t index) {
+        return [index](CShow& show) {
+            show.changeItem(ShowTrack::main, index, [](CShowItem& item) { item.rotation += 1; });
+        };
+    };
+    struct EditCase
+    {
+        const char* name;
+        Edit edit;
+    };
+    const EditCase cases[] = {
+        {"nothing", [](CShow&) {}},
+        {"a picture taken turned", turn(1)},
+        {"a picture not taken yet turned", [&](CShow& show) { turn(show.getItems(ShowTrack::main).size() - 2)(show); }},
+        {"what the program found of a picture taken",
+         [](CShow& show) {
+             std::size_t picture = 5;
+             while (show.getItem(ShowTrack::main, picture).kind != ShowItemKind::picture)
+                 ++picture;
+             show.changeFoundOfItem(ShowTrack::main, picture, [](CShowItem& item) { item.rotation = 2; });
+         }},
+        {"an item inserted before those taken",
+         [](CShow& show) { show.insertItem(ShowTrack::main, 3, show.getItem(ShowTrack::main, 1)); }},
+        {"an item taken removed", [](CShow& show) { show.removeItem(ShowTrack::main, 2); }},
+        {"items taken removed at once",
+         [](CShow& show) {
+             show.removeItems({show.getItem(ShowTrack::main, 5).id, show.getItem(ShowTrack::main, 9).id});
+         }},
+        {"an item taken moved to the end",
+         [](CShow& show) { show.moveItem(ShowTrack::main, 1, show.getItems(ShowTrack::main).size() - 1); }},
+        {"laid out again", [&](CShow& show) { layoutShow(show, source, 3, 1); }},
+        {"a title changed",
+         [](CShow& show) { show.changeItem(ShowTrack::titles, 1, [](CShowItem& item) { item.fadeDuration = 0.25; }); }},
+        {"the settings",
+         [](CShow& show) {
+             show.getSettings()->setTitle("Another title");
+             show.getSettings()->setGlobalFadeInOut(false);
+             show.settingsChanged();
+         }},
+        {"the music",
+         [&](CShow& show) {
+             show.addMusic({wxFileName(base + "song.mp3"), 12});
+         }},
+        {"cleared", [](CShow& show) { show.clear(); }},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const P<CShow> show = everyKindShow(700);
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
+        // A slice of no time takes a few hundred items.
+        ASSERT_FALSE(snapshot->takeMore(std::chrono::seconds(0)));
+        EXPECT_FALSE(snapshot->isWhole());
+        c.edit(*show);
+        for (int slices = 0; !snapshot->takeMore(std::chrono::seconds(0)); ++slices)
+            ASSERT_LT(slices, 100);
+        const std::string expected = composeShowProjectBytes(*show);
+        show->getSettings()->setTitle("After");
+        show->settingsChanged();
+        ProjectBytes out;
+        snapshot->write(out, std::uint64_t(-1));
+        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
     }
 }
 

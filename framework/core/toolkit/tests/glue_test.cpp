@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "framework/core/io/uri.h"
+#include "framework/core/system/system.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/sub_folder.h"
 
@@ -28,6 +31,21 @@ TEST(ToolkitGlue, Paths)
     EXPECT_TRUE(uri.StartsWith(wxT("file:")));
     EXPECT_EQ(peru::uriTextToPathWx(uri), wxString(wxT("/tmp/a b.txt")));
     EXPECT_TRUE(peru::uriTextToPathWx(wxT("http://example.com/a")).IsEmpty());
+}
+
+// The paths converted without the URI's own machinery give the URI it gives, and those it must escape or resolve
+// still go through it.
+TEST(ToolkitGlue, PathsGiveTheUriTheSystemGives)
+{
+    for (const char* path :
+         {"/work/s-save-fixture/a.jpg", "/a", "/A_b-9/c.d.e", "/x/.hidden/y..z", "/tmp/a b.txt", "/tmp/Tom & Jerry.jpg",
+          "/tmp/a%20b", "/tmp/./a.jpg", "/tmp/../a.jpg", "/tmp//a.jpg", "/tmp/a/", "/tmp/~user/a.jpg",
+          "/tmp/caf\xc3\xa9.jpg", "/tmp/a#b?c.jpg", "relative/a.jpg", "/", "/.", "/.."}) {
+        const wxString wide = wxString::FromUTF8(path);
+        const peru::P<peru::IURI> uri = peru::pathToURIViaSystem(peru::fromWxString(wide));
+        ASSERT_TRUE(uri) << path;
+        EXPECT_EQ(peru::pathToURIWxString(wide).utf8_string(), peru::toWxString(uri->toString()).utf8_string()) << path;
+    }
 }
 
 TEST(ToolkitGlue, LinearSteps)
