@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 #include <wx/xml/xml.h>
 
+#include "framework/core/toolkit/key_stand_in.h"
 #include "framework/core/toolkit/screen_fit.h"
 
 namespace graphics::components {
@@ -56,7 +57,7 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 namespace {
-void installKeyRedirect();
+int redirectKey(void* grabWidget, void* event, void*);
 } // namespace
 
 CModalFrame::CModalFrame() = default;
@@ -81,7 +82,7 @@ bool CModalFrame::Create(wxWindow* parent, wxWindowID id, const wxString& title,
     m_hadFocusWindow = m_focusWindow.get() != nullptr;
     if (!wxFrame::Create(parent, id, title, position, size, style | wxTAB_TRAVERSAL, name))
         return false;
-    installKeyRedirect();
+    peru::installKeySnooper(&redirectKey);
     if (!m_hasFont)
         SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     return true;
@@ -135,14 +136,12 @@ std::vector<wxWeakRef<CModalFrame>>& runningFrames()
 // alone: a disabled window takes none.
 int redirectKey(void* grabWidget, void* event, void*)
 {
-    using Widget = void* (*)(void*);
-    using Test = int (*)(void*);
-    using Send = int (*)(void*, void*);
-    static const auto toplevelOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
-    static const auto sensitive = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
-    static const auto send = reinterpret_cast<Send>(::dlsym(RTLD_DEFAULT, "gtk_widget_event"));
-    static const auto focusOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
-    if (!toplevelOf || !sensitive || !send || !focusOf || !grabWidget)
+    const peru::ToolkitKeyCalls& toolkit = peru::toolkitKeyCalls();
+    const auto toplevelOf = toolkit.toplevelOf;
+    const auto sensitive = toolkit.sensitive;
+    const auto send = toolkit.send;
+    const auto focusOf = toolkit.focusOf;
+    if (!toolkit.found() || !grabWidget)
         return 0;
     // A frame in which no window has the keyboard drops the key, as when the button that had it was disabled by
     // what the user did last (an undo); the frame gives it back before the key goes on.
@@ -169,18 +168,6 @@ int redirectKey(void* grabWidget, void* event, void*)
     return 1;
 }
 
-// The key redirection, installed with the first run.
-void installKeyRedirect()
-{
-    using Snooper = int (*)(void*, void*, void*);
-    using Install = unsigned (*)(Snooper, void*);
-    static const bool installed = [] {
-        const auto install = reinterpret_cast<Install>(::dlsym(RTLD_DEFAULT, "gtk_key_snooper_install"));
-        return install && install(&redirectKey, nullptr) != 0;
-    }();
-    (void)installed;
-}
-
 } // namespace
 
 int CModalFrame::ShowModal()
@@ -192,7 +179,7 @@ int CModalFrame::ShowModal()
     // A run ended at idle time (a deferred call) closes the frame, and the pending deletion of the
     // closed frame may happen before the loop returns.
     const wxWeakRef<CModalFrame> self(this);
-    installKeyRedirect();
+    peru::installKeySnooper(&redirectKey);
     runningFrames().emplace_back(this);
     Show(true);
     RunShownModal(*data);

@@ -25,20 +25,15 @@ std::vector<StandIn>& standIns()
     return list;
 }
 
-// The toolkit's key snooper sees every key before a disabled window drops it. The toolkit is reached through the
-// symbols the program already has loaded, so no development headers of it are needed.
 int handKeyOn(void* grabWidget, void* event, void*)
 {
-    using Widget = void* (*)(void*);
-    using Test = int (*)(void*);
-    using Send = int (*)(void*, void*);
-    static const auto toplevelOf = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
-    static const auto sensitive = reinterpret_cast<Test>(::dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
-    static const auto send = reinterpret_cast<Send>(::dlsym(RTLD_DEFAULT, "gtk_widget_event"));
+    const ToolkitKeyCalls& toolkit = toolkitKeyCalls();
+    const auto sensitive = toolkit.sensitive;
+    const auto send = toolkit.send;
     const std::vector<StandIn>& list = standIns();
-    if (list.empty() || !toplevelOf || !sensitive || !send || !grabWidget)
+    if (list.empty() || !toolkit.found() || !grabWidget)
         return 0;
-    void* target = toplevelOf(grabWidget);
+    void* target = toolkit.toplevelOf(grabWidget);
     if (!target || sensitive(target))
         return 0;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -55,22 +50,37 @@ int handKeyOn(void* grabWidget, void* event, void*)
     return 0;
 }
 
-void installKeySnooper()
+} // namespace
+
+const ToolkitKeyCalls& toolkitKeyCalls()
 {
-    using Snooper = int (*)(void*, void*, void*);
-    using Install = unsigned (*)(Snooper, void*);
-    static const bool installed = [] {
-        const auto install = reinterpret_cast<Install>(::dlsym(RTLD_DEFAULT, "gtk_key_snooper_install"));
-        return install && install(&handKeyOn, nullptr) != 0;
+    static const ToolkitKeyCalls calls = [] {
+        ToolkitKeyCalls found;
+        found.toplevelOf = reinterpret_cast<void* (*)(void*)>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+        found.sensitive = reinterpret_cast<int (*)(void*)>(::dlsym(RTLD_DEFAULT, "gtk_widget_is_sensitive"));
+        found.send = reinterpret_cast<int (*)(void*, void*)>(::dlsym(RTLD_DEFAULT, "gtk_widget_event"));
+        found.focusOf = reinterpret_cast<void* (*)(void*)>(::dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+        return found;
     }();
-    (void)installed;
+    return calls;
 }
 
-} // namespace
+bool installKeySnooper(KeySnooper snooper)
+{
+    using Install = unsigned (*)(KeySnooper, void*);
+    static std::vector<KeySnooper> installed;
+    if (std::find(installed.begin(), installed.end(), snooper) != installed.end())
+        return true;
+    const auto install = reinterpret_cast<Install>(::dlsym(RTLD_DEFAULT, "gtk_key_snooper_install"));
+    if (!install || install(snooper, nullptr) == 0)
+        return false;
+    installed.push_back(snooper);
+    return true;
+}
 
 CKeyStandIn::CKeyStandIn(wxWindow& disabled, wxWindow& taker)
 {
-    installKeySnooper();
+    installKeySnooper(&handKeyOn);
     standIns().push_back({this, &disabled, &taker});
 }
 

@@ -8,6 +8,22 @@ class wxWindow;
 
 namespace peru {
 
+// The toolkit's key snooper sees every key before a disabled window drops it. The toolkit is reached through the
+// symbols the program already has loaded, so no development headers of it are needed.
+struct ToolkitKeyCalls
+{
+    void* (*toplevelOf)(void* widget) = nullptr;
+    int (*sensitive)(void* widget) = nullptr;
+    int (*send)(void* widget, void* event) = nullptr;
+    void* (*focusOf)(void* window) = nullptr;
+    bool found() const { return toplevelOf && sensitive && send && focusOf; }
+};
+const ToolkitKeyCalls& toolkitKeyCalls();
+// A snooper answers 1 for a key it took, 0 to let the toolkit go on with it.
+using KeySnooper = int (*)(void* grabWidget, void* event, void* data);
+// Whether it is installed; each snooper is installed once, for the rest of the program.
+bool installKeySnooper(KeySnooper snooper);
+
 class CKeyStandIn
 {
 public:

@@ -19,30 +19,13 @@
 #include "cmake/test_main/test_paths.h"
 #include "framework/platform/toolkit/text_field_paste.h"
 #include "tests/support/clipboard_owner.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/x_keyboard.h"
 
 namespace {
 
-// Answers the message boxes with OK and keeps their texts.
-class CMessageBoxes : public wxModalDialogHook
-{
-public:
-    CMessageBoxes() { Register(); }
-    ~CMessageBoxes() override { Unregister(); }
-    std::vector<std::string> texts;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = wxDynamicCast(dialog, wxMessageDialog);
-        if (!box)
-            return wxID_NONE;
-        texts.push_back(box->GetMessage().utf8_string());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
+using testsupport::CMessageBoxes;
 
 // The kinds of text field a dialog has, each in a frame of its own with the keyboard in the field.
 struct Field

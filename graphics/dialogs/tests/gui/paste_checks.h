@@ -14,28 +14,11 @@
 #include <wx/msgdlg.h>
 
 #include "tests/support/clipboard_owner.h"
+#include "tests/support/message_boxes.h"
 
 namespace graphics::components {
 
-// Answers the message boxes with OK and keeps their texts.
-class CMessageBoxes : public wxModalDialogHook
-{
-public:
-    CMessageBoxes() { Register(); }
-    ~CMessageBoxes() override { Unregister(); }
-    std::vector<std::string> texts;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* box = wxDynamicCast(dialog, wxMessageDialog);
-        if (!box)
-            return wxID_NONE;
-        texts.push_back(box->GetMessage().utf8_string());
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
+using testsupport::CMessageBoxes;
 
 // Keeps what the toolkit's log is told meanwhile: a developer's message of the toolkit must never reach the user.
 class CLogRecorder : public wxLog
