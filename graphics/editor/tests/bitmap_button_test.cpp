@@ -251,7 +251,8 @@ TEST_F(BitmapButtons, BestSizePadsThePictureAndDisabledPictureIsHalved)
 
 TEST_F(BitmapButtons, LostCaptureShowsTheButtonReleased)
 {
-    ASSERT_TRUE(testsupport::pumpUntil([this] { return m_button->IsShownOnScreen(); }));
+    // Under a window manager the frame holds the pointer only once the manager has mapped and placed it.
+    ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
     // Another test program's capture can keep the button from grabbing the pointer at all, and
     // then there is nothing to lose: such a round is undone and tried again.
     bool lost = false;
@@ -296,7 +297,7 @@ TEST_F(BitmapButtons, APressBeforeItsWindowIsOnTheScreenLeavesNoCaptureBehind)
     hidden->Destroy();
     testsupport::flushEvents();
 
-    ASSERT_TRUE(testsupport::pumpUntil([this] { return m_button->IsShownOnScreen(); }));
+    ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
     SendMouse(m_button, wxEVT_LEFT_DOWN);
     EXPECT_TRUE(m_button->HasCapture());
     SendMouse(m_button, wxEVT_LEFT_UP);

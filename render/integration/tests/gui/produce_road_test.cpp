@@ -60,7 +60,20 @@ struct PassListener : peru::CObject, kestrel::nvxstatus::IProcessListener
         const std::uint8_t* row = rgb->data() + std::ptrdiff_t(rgb->height() / 2) * rgb->lineDelta();
         std::memcpy(&firstPicture, row + (rgb->width() / 2) * 4, 4);
     }
-    bool isAborted() override { return abortAfter >= 0 && static_cast<int>(times.size()) >= abortAfter; }
+    // The answer turns to abort once abortAfter reports have come and, where one is named, the output is on the disk:
+    // the render reports ahead of the encoder, which makes its file only when the first picture reaches it.
+    bool isAborted() override
+    {
+        if (abortAfter < 0 || static_cast<int>(times.size()) < abortAfter)
+            return false;
+        if (!abortOnceWritten.empty() && !fs::exists(abortOnceWritten))
+            return false;
+        if (abortedAt == 0)
+            abortedAt = times.size();
+        return true;
+    }
+    std::string abortOnceWritten;
+    std::size_t abortedAt = 0;
 };
 
 struct Produce
@@ -147,6 +160,8 @@ Produced produce(const Produce& p, const std::string& name)
         const std::string animations = roadshow::folderUri(roadshow::host().getAnimationsFolder());
         out.listener = peru::adoptPtr(new PassListener);
         out.listener->abortAfter = p.abortAfter;
+        if (p.abortAfter >= 0)
+            out.listener->abortOnceWritten = out.file;
         VideoEncoderInfo v;
         v.width = p.width;
         v.height = p.height;
@@ -319,7 +334,9 @@ TEST_F(ProduceRoad, AnAbortFromTheListenerFailsTheRunAndTheOutputIsRemoved)
     const Produced produced = produce({Produce::Kind::wmv, nullptr, 320, 180, false, 5}, "aborted.wmv");
     EXPECT_FALSE(produced.ran);
     EXPECT_FALSE(produced.failure.empty());
-    EXPECT_EQ(produced.listener->times.size(), 5u) << "the next work step after the answer fails";
+    EXPECT_GE(produced.listener->abortedAt, 5u);
+    EXPECT_EQ(produced.listener->times.size(), produced.listener->abortedAt)
+        << "the next work step after the answer fails";
     EXPECT_TRUE(produced.outputBeforeDelete) << "the partial file was written";
     EXPECT_FALSE(produced.outputAfterDelete);
 }
