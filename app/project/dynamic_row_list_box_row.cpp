@@ -51,20 +51,28 @@ CDynamicRowListBoxRowItem::CDynamicRowListBoxRowItem(IDynamicRowListBoxRow* owne
     : m_start(start), m_end(end), m_ownerRow(ownerRow)
 {}
 
+// An item set to what it holds changes nothing the rows derived from it (a read picture's item takes its show
+// item's times again): the rows keep what they found, rather than look over a long show's items once more.
 void CDynamicRowListBoxRowItem::setStartTime(double start)
 {
+    if (m_start == start)
+        return;
     m_start = start;
     g_itemTimesGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CDynamicRowListBoxRowItem::setEndTime(double end)
 {
+    if (m_end == end)
+        return;
     m_end = end;
     g_itemTimesGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CDynamicRowListBoxRowItem::setVisible(bool value)
 {
+    if (m_visible == value)
+        return;
     m_visible = value;
     g_itemTimesGeneration.fetch_add(1, std::memory_order_relaxed);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <utility>
 #include <vector>
@@ -248,6 +249,22 @@ TEST(DynamicRowListBoxRow, LengthFollowsEveryChangeOfItsItems)
     EXPECT_DOUBLE_EQ(row.getLength(), 3);
     row.removeAllItems();
     EXPECT_DOUBLE_EQ(row.getLength(), 0);
+}
+
+// An item given the times and visibility it has changes nothing the rows keep: no row looks over its items again.
+TEST(DynamicRowListBoxRow, AnItemSetAsItStandsKeepsWhatTheRowsKeep)
+{
+    Row row;
+    peru::P<Item> item = addItem(row, 2, 7);
+    EXPECT_DOUBLE_EQ(row.getLength(), 7);
+    const std::uint64_t kept = Item::getTimesGeneration();
+    item->setStartTime(2);
+    item->setEndTime(7);
+    item->setVisible(true);
+    EXPECT_EQ(Item::getTimesGeneration(), kept);
+    item->setEndTime(4);
+    EXPECT_NE(Item::getTimesGeneration(), kept);
+    EXPECT_DOUBLE_EQ(row.getLength(), 4);
 }
 
 TEST(DynamicRowListBoxRow, HitTestPrefersHigherLayerThenLaterItem)

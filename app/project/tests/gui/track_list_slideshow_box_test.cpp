@@ -979,6 +979,41 @@ TEST_F(SlideshowBox, EachReadPictureGivesItsOwnShowItemItsSizeAndColour)
     EXPECT_EQ(sizes(), (std::vector<int>{42, 45, 41, 44}));
 }
 
+// A read picture moves no item: what the rows keep of their items' times (the list's length, looked for over every
+// item of a long show) holds through it, and an edit or a layout after it still gives the new length.
+TEST_F(SlideshowBox, AReadPictureKeepsTheLengthTheRowsKeepAndAnEditAfterItChangesIt)
+{
+    std::vector<P<CTrackListBoxPictureItem>> pictures;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        pictures.push_back(addPicture(name));
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    ASSERT_EQ(describeMain(), "P0-5 T5-7 P7-12 T12-14 P14-19");
+    ASSERT_DOUBLE_EQ(m_list->getTotalLength(), 19);
+
+    const auto read = [this](CTrackListBoxPictureItem& picture) {
+        wxImage image(40, 30);
+        image.SetRGB(wxRect(0, 0, 40, 30), 30, 60, 90);
+        CTrackListBoxItemResolverCommandEvent event(&picture);
+        event.addFrame(0, image);
+        m_list->GetEventHandler()->ProcessEvent(event);
+        pump();
+    };
+    const std::uint64_t kept = CDynamicRowListBoxRowItem::getTimesGeneration();
+    for (const P<CTrackListBoxPictureItem>& picture : pictures)
+        read(*picture);
+    ASSERT_EQ(m_list->getShow()->getItem(ShowTrack::main, 4).imageSize, wxSize(40, 30)) << "the reads reached the show";
+    EXPECT_EQ(CDynamicRowListBoxRowItem::getTimesGeneration(), kept) << "a read set an item's times anew";
+    EXPECT_DOUBLE_EQ(m_list->getTotalLength(), 19);
+
+    // The last picture made longer by an edit of the show, then every picture by a layout.
+    m_list->getShow()->changeItem(ShowTrack::main, 4, [](CShowItem& item) { item.length = 9; });
+    EXPECT_DOUBLE_EQ(m_list->getTotalLength(), 23) << "after an edit";
+    read(*pictures[0]);
+    projecttest::layOut(*m_list, nullptr, 8, 2);
+    EXPECT_EQ(describeMain(), "P0-8 T8-10 P10-18 T18-20 P20-28");
+    EXPECT_DOUBLE_EQ(m_list->getTotalLength(), 28) << "after a layout";
+}
+
 // The history keeps the newest 20 track-list steps: of 21 turns, undo takes back all but the first.
 TEST_F(SlideshowBox, TheHistoryKeepsTheNewestTwentySteps)
 {
