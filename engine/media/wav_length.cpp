@@ -115,6 +115,18 @@ std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
     return format;
 }
 
+// Whether the file's RIFF header is a 64-bit one (RF64, BW64); nothing when the file is no WAVE file.
+std::optional<bool> readRiffHeader(const CFile& file, int64_t fileSize)
+{
+    uint8_t riff[12];
+    if (fileSize < 12 || !file.read(0, riff, sizeof riff) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    const bool riff64 = std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0;
+    if (!riff64 && std::memcmp(riff, "RIFF", 4) != 0)
+        return std::nullopt;
+    return riff64;
+}
+
 } // namespace
 
 std::optional<int64_t> readWavChunksEnd(const std::string& path)
@@ -123,12 +135,10 @@ std::optional<int64_t> readWavChunksEnd(const std::string& path)
     if (!file.open())
         return std::nullopt;
     const int64_t fileSize = file.size();
-    uint8_t riff[12];
-    if (fileSize < 12 || !file.read(0, riff, sizeof riff) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    const std::optional<bool> header = readRiffHeader(file, fileSize);
+    if (!header)
         return std::nullopt;
-    const bool riff64 = std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0;
-    if (!riff64 && std::memcmp(riff, "RIFF", 4) != 0)
-        return std::nullopt;
+    const bool riff64 = *header;
 
     // Walked as the demuxer walks them: any eight bytes are a chunk's name and size, zeros a chunk of none.
     std::optional<uint64_t> dataSize64;
@@ -176,12 +186,10 @@ std::optional<WavLayout> readWavLayout(const std::string& path)
     if (!file.open())
         return std::nullopt;
     const int64_t fileSize = file.size();
-    uint8_t riff[12];
-    if (fileSize < 12 || !file.read(0, riff, sizeof riff) || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    const std::optional<bool> header = readRiffHeader(file, fileSize);
+    if (!header)
         return std::nullopt;
-    const bool riff64 = std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0;
-    if (!riff64 && std::memcmp(riff, "RIFF", 4) != 0)
-        return std::nullopt;
+    const bool riff64 = *header;
 
     std::optional<Format> format;
     std::optional<uint64_t> dataSize64;
