@@ -104,16 +104,32 @@ bool CHeldFileSystem::waitForWaitingReads(int count, std::chrono::milliseconds w
     return m_changed.wait_for(lock, within, [this, count] { return static_cast<int>(m_waiting.size()) >= count; });
 }
 
+void CHeldFileSystem::holdNewFiles()
+{
+    std::lock_guard lock(m_lock);
+    m_holdNew = true;
+}
+
+int CHeldFileSystem::waitingNewFiles() const
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_waitingNew.size());
+}
+
 void CHeldFileSystem::release()
 {
     std::vector<Waiting> waiting;
+    std::vector<std::uint64_t> made;
     {
         std::lock_guard lock(m_lock);
         m_released = true;
         waiting.swap(m_waiting);
+        made.swap(m_waitingNew);
     }
     for (const Waiting& read : waiting)
         replyRead(read);
+    for (const std::uint64_t unique : made)
+        reply(unique, EROFS, nullptr, 0);
     m_changed.notify_all();
 }
 
@@ -274,6 +290,18 @@ void CHeldFileSystem::answer(const char* request, std::size_t length)
             out.insert(out.end(), entry.begin(), entry.end());
         }
         reply(header.unique, 0, out.data(), out.size());
+        return;
+    }
+    case FUSE_CREATE:
+    case FUSE_MKNOD: {
+        // Files are only ever made by a write: held where writes hang, else refused as on a share mounted read-only.
+        std::lock_guard lock(m_lock);
+        if (m_holdNew && !m_released) {
+            m_waitingNew.push_back(header.unique);
+            m_changed.notify_all();
+            return;
+        }
+        reply(header.unique, EROFS, nullptr, 0);
         return;
     }
     case FUSE_RELEASE:

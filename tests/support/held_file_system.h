@@ -33,6 +33,11 @@ public:
     int waitingReads() const;
     // True once that many reads wait, false when they did not come within the time.
     bool waitForWaitingReads(int count, std::chrono::milliseconds within) const;
+    // From now on a new file made at the root (a write's first step) waits as a held read does, and is refused once
+    // let go: a share that hangs on writes.
+    void holdNewFiles();
+    // How many makes of a new file wait now.
+    int waitingNewFiles() const;
     // Answers the waiting reads and lets every later read through.
     void release();
 
@@ -66,6 +71,8 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<File> m_files;
     std::vector<Waiting> m_waiting;
+    std::vector<std::uint64_t> m_waitingNew;
+    bool m_holdNew = false;
     bool m_released = false;
     std::thread m_server;
 };

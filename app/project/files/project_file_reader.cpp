@@ -63,31 +63,29 @@ peru::P<CPluginItem> projectFileReaderFindTransition(const peru::P<CPluginManage
 
 // The load's status frame as the engine's probe sink: the probe's decoders shown as they are tried, the bar in
 // megabytes of a file read through, and Abort stopping the read at once.
-class CLoadProbeSink final : public kestrel::IDecoderProgress
+template <class Link> class CLoadProbeSink final : public kestrel::IDecoderProgress
 {
 public:
-    explicit CLoadProbeSink(CKestrelStatusFrame* frame) : m_frame(frame) {}
+    explicit CLoadProbeSink(const Link& frame) : m_frame(frame) {}
     void probeBegin() noexcept override {}
     void probeEnd() noexcept override {}
     std::int32_t decoderProgress(const char* decoderUtf8, const char* portUtf8) noexcept override
     {
-        return m_frame ? m_frame->decoderProgress(decoderUtf8, portUtf8) : 0;
+        return m_frame.decoderProgress(decoderUtf8, portUtf8);
     }
     std::int32_t readProgress(std::int64_t bytesRead, std::int64_t fileBytes) noexcept override
     {
-        if (!m_frame)
-            return 0;
         try {
-            m_frame->setProgress(int(std::min<std::int64_t>(bytesRead >> 20, INT32_MAX)),
-                                 int(std::min<std::int64_t>(fileBytes >> 20, INT32_MAX)));
+            m_frame.setProgress(int(std::min<std::int64_t>(bytesRead >> 20, INT32_MAX)),
+                                int(std::min<std::int64_t>(fileBytes >> 20, INT32_MAX)));
         } catch (...) {
             // The bar stands still; the read goes on.
         }
-        return m_frame->readProgress(bytesRead, fileBytes);
+        return m_frame.readProgress(bytesRead, fileBytes);
     }
 
 private:
-    CKestrelStatusFrame* m_frame;
+    const Link& m_frame;
 };
 
 } // namespace
@@ -123,11 +121,68 @@ wxArrayString CSettingsReader::getListSetting(const wxString& key)
     return m_listSettings[key];
 }
 
+void CSettingsReader::CStatusLink::set(CKestrelStatusFrame* frame, bool cut)
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_frame = frame;
+    m_cut = cut;
+}
+
+bool CSettingsReader::CStatusLink::isSet() const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return m_frame || m_cut;
+}
+
+bool CSettingsReader::CStatusLink::isAbortRequested() const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return m_cut || (m_frame && m_frame->isAbortRequested());
+}
+
+void CSettingsReader::CStatusLink::setProgress(int current, int count) const
+{
+    // From the load thread the frame only posts the report: the lock is never held across a wait for the window.
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_frame)
+        m_frame->setProgress(current, count);
+}
+
+std::int32_t CSettingsReader::CStatusLink::decoderProgress(const char* decoderUtf8, const char* portUtf8) const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_cut)
+        return -1;
+    return m_frame ? m_frame->decoderProgress(decoderUtf8, portUtf8) : 0;
+}
+
+std::int32_t CSettingsReader::CStatusLink::readProgress(std::int64_t bytesRead, std::int64_t fileBytes) const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (m_cut)
+        return -1;
+    return m_frame ? m_frame->readProgress(bytesRead, fileBytes) : 0;
+}
+
+void CSettingsReader::setStatusFrame(CKestrelStatusFrame* frame)
+{
+    m_statusFrame.set(frame, false);
+}
+
+void CSettingsReader::cutStatusFrame()
+{
+    m_statusFrame.set(nullptr, true);
+}
+
+bool CSettingsReader::isAbortRequested() const
+{
+    return m_statusFrame.isAbortRequested();
+}
+
 void CSettingsReader::reportProgress(int step)
 {
     // The frame carries the report over to the GUI thread itself.
-    if (m_statusFrame)
-        m_statusFrame->setProgress(step, kProjectFileReaderSteps);
+    m_statusFrame.setProgress(step, kProjectFileReaderSteps);
 }
 
 bool CSettingsReader::parse()
@@ -143,14 +198,14 @@ bool CSettingsReader::parse()
     // work on them, the parse the second. Abort stops either.
     int shownMegabytes = -1;
     const auto bytesDone = [this, &shownMegabytes](std::uint64_t read, std::uint64_t parsed, std::uint64_t total) {
-        if (!m_statusFrame)
+        if (!m_statusFrame.isSet())
             return true;
         const int done = int(std::min<std::uint64_t>(((read + parsed) / 2) >> 20, INT32_MAX));
         if (done != shownMegabytes) {
             shownMegabytes = done;
-            m_statusFrame->setProgress(done, int(std::min<std::uint64_t>(total >> 20, INT32_MAX)));
+            m_statusFrame.setProgress(done, int(std::min<std::uint64_t>(total >> 20, INT32_MAX)));
         }
-        if (!m_statusFrame->isAbortRequested())
+        if (!m_statusFrame.isAbortRequested())
             return true;
         m_cancelled = true;
         return false;
@@ -311,7 +366,7 @@ bool CSettingsReader::readTracks(const wxXmlNode* element)
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
         // The frame's flag is atomic: a long list of tracks stops soon after Abort.
-        if (++read % 64 == 0 && m_statusFrame && m_statusFrame->isAbortRequested()) {
+        if (++read % 64 == 0 && m_statusFrame.isAbortRequested()) {
             m_cancelled = true;
             return false;
         }
@@ -512,18 +567,17 @@ void CSettingsReader::measureMedia(const ProjectMediaMeasures& measures)
         else if (const auto* music = std::get_if<ProjectMusicRecord>(&record))
             total += measures.music ? music->files.size() : 0;
     }
-    CLoadProbeSink sink(m_statusFrame);
+    CLoadProbeSink<CStatusLink> sink(m_statusFrame);
     std::size_t done = 0;
     // Before each file: the bar counts the files, and Abort ends the measuring (a read under way ends through the
     // sink).
     const auto next = [&] {
-        if (m_statusFrame && m_statusFrame->isAbortRequested()) {
+        if (m_statusFrame.isAbortRequested()) {
             m_cancelled = true;
             return false;
         }
-        if (m_statusFrame)
-            m_statusFrame->setProgress(int(std::min<std::size_t>(done, INT32_MAX)),
-                                       int(std::min<std::size_t>(total, INT32_MAX)));
+        m_statusFrame.setProgress(int(std::min<std::size_t>(done, INT32_MAX)),
+                                  int(std::min<std::size_t>(total, INT32_MAX)));
         ++done;
         return true;
     };
@@ -541,7 +595,7 @@ void CSettingsReader::measureMedia(const ProjectMediaMeasures& measures)
             }
         }
     }
-    if (m_statusFrame && m_statusFrame->isAbortRequested()) {
+    if (m_statusFrame.isAbortRequested()) {
         m_cancelled = true;
         return;
     }

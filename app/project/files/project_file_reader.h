@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -215,7 +216,12 @@ public:
     std::int32_t getAspectRatioKind() const { return m_aspectRatioKind; }
     std::int32_t getVideoNormKind() const { return m_videoNormKind; }
     // Receives progress 1 to 7 of the parse; null allowed. Its Abort stops the parse among the tracks.
-    void setStatusFrame(CKestrelStatusFrame* frame) { m_statusFrame = frame; }
+    void setStatusFrame(CKestrelStatusFrame* frame);
+    // For a wait that gave up on the load thread (its read held in the kernel): the thread reaches the frame no more
+    // once this returns, and hears Abort from then on. The window may then let the frame go.
+    void cutStatusFrame();
+    // The frame's Abort was pressed. Any thread.
+    bool isAbortRequested() const;
     // The parse or the replay stopped at the user's Abort.
     bool wasCancelled() const { return m_cancelled; }
 
@@ -245,7 +251,23 @@ private:
     wxString m_titleName;
     bool m_expectedSlideshow = true;
     bool m_reportAtOnce;
-    CKestrelStatusFrame* m_statusFrame = nullptr;
+    // The load thread reaches the frame only under the lock: the window may cut it off while that thread runs on.
+    class CStatusLink
+    {
+    public:
+        void set(CKestrelStatusFrame* frame, bool cut);
+        bool isSet() const;
+        bool isAbortRequested() const;
+        void setProgress(int current, int count) const;
+        std::int32_t decoderProgress(const char* decoderUtf8, const char* portUtf8) const;
+        std::int32_t readProgress(std::int64_t bytesRead, std::int64_t fileBytes) const;
+
+    private:
+        mutable std::mutex m_lock;
+        CKestrelStatusFrame* m_frame = nullptr;
+        bool m_cut = false;
+    };
+    CStatusLink m_statusFrame;
     bool m_cancelled = false;
     bool m_leftOut = false;
     wxString m_messages;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,29 @@ wxString projectFileRefusal(const wxString& path)
     return wxString::Format("the file is larger than %d MB", int(kMaxProjectFileBytes >> 20));
 }
 
+namespace {
+
+std::mutex& projectReadHoldLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<const std::function<void(const std::string&)>>& projectReadHold()
+{
+    static std::shared_ptr<const std::function<void(const std::string&)>> hold;
+    return hold;
+}
+
+} // namespace
+
+void setProjectReadHold(std::function<void(const std::string& path)> hold)
+{
+    const std::lock_guard<std::mutex> lock(projectReadHoldLock());
+    projectReadHold() =
+        hold ? std::make_shared<const std::function<void(const std::string&)>>(std::move(hold)) : nullptr;
+}
+
 ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress)
 {
     bytes.clear();
@@ -88,6 +113,13 @@ ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, con
     if (::fstat(fd, &info) != 0 || info.st_size < 0 || std::uint64_t(info.st_size) > kMaxProjectFileBytes)
         return ProjectReadResult::failed;
     const std::uint64_t total = std::uint64_t(info.st_size);
+    std::shared_ptr<const std::function<void(const std::string&)>> hold;
+    {
+        const std::lock_guard<std::mutex> lock(projectReadHoldLock());
+        hold = projectReadHold();
+    }
+    if (hold)
+        (*hold)(std::string(path.fn_str()));
     // One allocation of the file's size and a byte that tells whether it grew meanwhile; one that grows is read on to
     // its limit.
     std::string read(std::size_t(total) + 1, '\0');

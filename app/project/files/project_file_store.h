@@ -46,6 +46,9 @@ enum class ProjectReadResult { read, failed, stopped };
 // The file's bytes as they stand, undecoded, read in pieces that progress hears of; failed when it cannot be read
 // or is larger than kMaxProjectFileBytes. It takes memory of the file's size, once.
 ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress = {});
+// For tests: hold runs with the file's native path before readProjectBytes reads an opened file, as a read from a hung
+// network share holds; empty takes it away.
+void setProjectReadHold(std::function<void(const std::string& path)> hold);
 // The whole file decoded by the encoding it carries (peru::xmlTextConversion); false when it cannot be read or
 // decoded, or is larger than kMaxProjectFileBytes.
 bool readProjectText(const wxString& path, wxString& text);

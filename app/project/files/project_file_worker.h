@@ -16,7 +16,8 @@ struct ProjectMediaMeasures;
 // The reader parses what it was given (a text or a file) on a worker, and measures the media its records name there
 // with `measures` (measureMedia; nothing when they are empty). Answers "" when the parse succeeded, else the
 // message for the "Error" box; throws the CError the parse raised (an unknown element among the tracks) on this
-// thread.
+// thread. CProjectLoadCancelled once the reader's status frame heard Abort and the worker did not end soon after (a
+// read held in the kernel): the worker keeps the reader and ends on its own, and reaches the frame no more.
 wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader);
 wxString parseProjectOnWorker(const peru::P<CSettingsReader>& reader, const ProjectMediaMeasures& measures);
 // The same for text.

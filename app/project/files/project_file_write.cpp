@@ -13,6 +13,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/io/file_replacement.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/platform/thread.h"
 
 namespace med {
@@ -130,6 +131,8 @@ peru::P<CProjectFileWrite> CProjectFileWrite::start(const peru::P<IProjectWriteS
     // The thread holds the write and the source: the window may let go of both.
     std::thread([write, source, native, newFileMode, maxBytes]() mutable {
         peru::win32::prepareStartedThread();
+        // A write to a hung network share never returns: the program's end does not wait for it.
+        const peru::CReadingThreadMark held;
         write->run(source, native, newFileMode, maxBytes);
     }).detach();
     return write;

@@ -50,7 +50,9 @@ public:
                                             std::function<void()> done = {});
 
     // Abort, from any thread: the target stays as it was and what was written beside it goes, unless the new file
-    // was already being moved over it (answers false: the write then ends as written or failed, at once).
+    // was already being moved over it (answers false: the write then ends as written or failed, at once). Once it
+    // answered true the target is never replaced, so a wait may end here without the thread's end: a write held in
+    // the kernel (a hung network share) ends on its own, and lets go of what it wrote beside the target then.
     bool stop();
     State getState() const;
     bool isFinished() const { return getState() != State::running; }

@@ -347,6 +347,8 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
                 return measured;
             };
             failure = parseProjectOnWorker(reader, measures);
+        } catch (const CProjectLoadCancelled&) {
+            throw;
         } catch (const CError& error) {
             if (app)
                 app->logError(wxS("reading the project failed: ") + wxString::FromUTF8(error.getMessage()));

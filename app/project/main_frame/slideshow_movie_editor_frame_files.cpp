@@ -313,6 +313,8 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
                                               wxS("\n"));
                 return true;
             case CProjectFileWrite::State::stopped:
+            case CProjectFileWrite::State::running:
+                // Running: stopped while its thread is held; the target is never replaced.
                 stopped = true;
                 return false;
             default:
@@ -400,13 +402,16 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
     status.setProgress(0, kSteps);
     status.Show();
     const peru::CKeyStandIn keys(*this, status);
+    setLoadProgress(&status);
     bool stopAsked = false;
     while (!write->getFinished().wait(0)) {
         status.setProgress(static_cast<int>(write->getProgress() * kSteps), kSteps);
         graphics::DispatchPendingEvents();
         if (!stopAsked && status.isAbortRequested()) {
             stopAsked = true;
-            write->stop();
+            // A stopped write never replaces the target: the wait ends here, whatever its thread is held in.
+            if (write->stop())
+                return;
         }
         write->getFinished().wait(kProjectWriteRoundMilliseconds);
     }

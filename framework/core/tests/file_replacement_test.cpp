@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/held_file_system.h"
 
 namespace {
 
@@ -220,6 +226,50 @@ TEST_F(FileReplacement, LeftOversOfACutShortReplacementGoAtTheNextOne)
     ASSERT_TRUE(peru::replaceFileContent(path("show.sedprj"), "new", 0644, &reason)) << reason;
     EXPECT_EQ(entries(), (std::vector<std::string>{"real", "real/target.sedprj", "show.sedprj"}));
     EXPECT_EQ(read(path("show.sedprj")), "new");
+}
+
+// A replacement whose new file is held in the kernel, as on a network share that hangs, holds no other: the next
+// replacement elsewhere (the settings' at the program's end) goes through at once, and removes no file a replacement
+// of this process is making.
+TEST_F(FileReplacement, AReplacementHeldOnAShareThatHangsHoldsNoOther)
+{
+    std::string reason;
+    const std::unique_ptr<testsupport::CHeldFileSystem> share = testsupport::CHeldFileSystem::mount(m_folder, reason);
+    if (!share)
+        GTEST_SKIP() << reason;
+    share->addFile("show.sedprj", "old", false);
+    share->holdNewFiles();
+    std::thread held([&share] {
+        peru::CFileReplacement replacement;
+        EXPECT_FALSE(replacement.begin(share->pathOf("show.sedprj"), 0644)) << "refused once let go";
+    });
+    // Let go before the other replacement's end is waited for, so that a failure here is no hang.
+    std::future<bool> replaced;
+    struct LetGo
+    {
+        testsupport::CHeldFileSystem& share;
+        std::thread& held;
+        ~LetGo()
+        {
+            share.release();
+            held.join();
+        }
+    } letGo{*share, held};
+    for (int wait = 0; wait < 2000 && share->waitingNewFiles() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(share->waitingNewFiles(), 1);
+
+    const std::string target = path("settings.xml");
+    write(target, "old");
+    replaced = std::async(std::launch::async, [&target] {
+        std::string why;
+        return peru::replaceFileContent(target, "new", 0644, &why);
+    });
+    ASSERT_EQ(replaced.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the replacement waited for the one held on the share";
+    EXPECT_TRUE(replaced.get());
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(share->waitingNewFiles(), 1) << "still held";
 }
 
 } // namespace

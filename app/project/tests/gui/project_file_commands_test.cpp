@@ -96,9 +96,30 @@ private:
     peru::P<peru::ISignal> m_release;
 };
 
+// The project's write held before it begins, asking nobody, as a write to a hung network share is held in the kernel.
+class CStuckProjectWrite : public peru::CObject, public virtual IProjectWriteSource
+{
+public:
+    CStuckProjectWrite(peru::P<IProjectWriteSource> inner, std::function<void()> hold)
+        : m_inner(std::move(inner)), m_hold(std::move(hold))
+    {}
+    bool write(IXmlBytesOut& out, std::uint64_t maxBytes, const std::function<bool(double)>& progress) override
+    {
+        m_hold();
+        return m_inner->write(out, maxBytes, progress);
+    }
+
+private:
+    peru::P<IProjectWriteSource> m_inner;
+    std::function<void()> m_hold;
+};
+
 class CommandsFrameUnderTest : public CSlideshowEditorFrame
 {
 public:
+    // The next write of the project is held by hold before it writes anything.
+    void holdNextWriteWith(std::function<void()> hold) { m_stuck = std::move(hold); }
+    std::function<void()> m_stuck;
     // The next write of the project, Save's or the autosave's, holds once under way.
     peru::P<CHeldProjectWrite> holdNextWrite()
     {
@@ -108,6 +129,8 @@ public:
     peru::P<IProjectWriteSource> takeProjectWriteSource() override
     {
         peru::P<IProjectWriteSource> source = CSlideshowEditorFrame::takeProjectWriteSource();
+        if (m_stuck)
+            return peru::adoptPtr(new CStuckProjectWrite(source, std::exchange(m_stuck, {})));
         if (!m_held)
             return source;
         m_held->m_inner = source;
@@ -1335,10 +1358,15 @@ protected:
                 if (m_heldPaths.count(path))
                     m_held.hold();
             });
+            setProjectReadHold([this](const std::string& path) {
+                if (m_heldPaths.count(path))
+                    m_held.hold();
+            });
         }
     }
     void TearDown() override
     {
+        setProjectReadHold({});
         getMovieEditorApp()->getKestrelHandler()->setProbeHold({});
         getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(30000));
         if (m_system)
@@ -1370,6 +1398,80 @@ protected:
         return path;
     }
     int heldReads() const { return m_system ? m_system->waitingReads() : m_held.waiting(); }
+    // A project file whose reads go through, where the next write of the project is held (on the file system, in
+    // making the new file beside it).
+    wxString projectWhoseWriteHolds(const std::string& name, const wxString& text)
+    {
+        if (!m_system) {
+            const wxString path = m_folder + "/" + wxString::FromUTF8(name);
+            commandsWrite(path, text);
+            m_frame->holdNextWriteWith([this] { m_held.hold(); });
+            return path;
+        }
+        // A make held in the kernel holds its folder: each held write needs a share of its own.
+        if (m_system->waitingNewFiles() > 0) {
+            std::string reason;
+            m_system = testsupport::CHeldFileSystem::mount(m_folder.utf8_string(), reason);
+            EXPECT_NE(m_system, nullptr) << reason;
+            if (!m_system)
+                return wxString();
+        }
+        m_system->addFile(name, text.utf8_string(), false);
+        m_system->holdNewFiles();
+        return wxString::FromUTF8(m_system->pathOf(name));
+    }
+    int heldWrites() const { return m_system ? m_system->waitingNewFiles() : m_held.waiting(); }
+    // Presses once the work is held and its progress up: Abort with a click, or Ctrl+Q typed into the window, as the
+    // user does. A wait still going on long after is let go of its holds, so that it fails here rather than hangs.
+    struct User
+    {
+        wxTimer press, guard;
+        int turns = 0;
+        bool pressed = false;
+    };
+    std::unique_ptr<User> pressForReal(std::function<bool()> held, bool quit)
+    {
+        auto user = std::make_unique<User>();
+        user->press.Bind(wxEVT_TIMER, [held, quit, raw = user.get()](wxTimerEvent&) {
+            CKestrelStatusFrame* shown = nullptr;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window);
+                    status && status->IsShownOnScreen() && !wxTheApp->IsScheduledForDestruction(status))
+                    shown = status;
+            if (!shown || !held() || ++raw->turns < 5)
+                return;
+            raw->press.Stop();
+            raw->guard.StartOnce(20000);
+            raw->pressed = true;
+            wxUIActionSimulator user;
+            if (quit) {
+                user.Char('q', wxMOD_CONTROL);
+                return;
+            }
+            const wxWindow* abort = shown->FindWindow(XRCID("AbortButton"));
+            ASSERT_NE(abort, nullptr);
+            const wxRect area = abort->GetScreenRect();
+            user.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+            user.MouseClick();
+        });
+        user->guard.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_system)
+                m_system->release();
+            m_held.release();
+        });
+        user->press.Start(20);
+        return user;
+    }
+    // The keys typed go to the window, which hands them to the progress of its work.
+    void keysToTheWindow()
+    {
+        ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+        // Without a window manager the keys go where the pointer is: over the window, away from the progress.
+        if (!testsupport::windowManagerRuns()) {
+            wxUIActionSimulator().MouseMove(m_frame->GetScreenRect().GetPosition() + wxPoint(12, 12));
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); }));
+        }
+    }
 
     std::unique_ptr<testsupport::CHeldFileSystem> m_system;
     testsupport::CHeldRead m_held;
@@ -1506,6 +1608,114 @@ TEST_P(ProjectFileHeldReads, AMusicReadThatNeverReturnsEndsAtAbortQuitAndTheTime
     }
     EXPECT_EQ(m_frame->getMusicManager()->getCount(), 1);
     EXPECT_TRUE(m_frame->isModified()) << "a save would write the project without the clip";
+}
+
+// A project file whose own read never returns (it lies on a hung network share): Abort, clicked, ends the load at
+// once and Ctrl+Q ends it and asks about the project the window had, which stays with its change and its history.
+TEST_P(ProjectFileHeldReads, AProjectFileWhoseReadNeverReturnsEndsAtAbortAndQuit)
+{
+    const wxString text = savedProjectText();
+    const wxString good = m_folder + "/good.sedprj";
+    commandsWrite(good, text);
+    const wxString held = heldFile("held.sedprj", text.utf8_string());
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    const auto firstTurn = [&list] { return list.getShow()->getItems(ShowTrack::main).front().rotation; };
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Ctrl+Q" : "Abort");
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        const CShowItem& first = list.getShow()->getItems(ShowTrack::main).front();
+        m_frame->selectTime(first.start + first.length / 2, true);
+        wxCommandEvent turn(wxEVT_BUTTON, CSlideshowMovieEditorFrame::kRotateLeftId);
+        m_frame->ProcessWindowEvent(turn);
+        ASSERT_TRUE(m_frame->isModified());
+        if (quit)
+            keysToTheWindow();
+        const int heldBefore = heldReads();
+        const auto user = pressForReal([this, heldBefore] { return heldReads() > heldBefore; }, quit);
+        const int loopEnds = m_frame->loopEnds;
+        main_window_test::DialogAnswers answers({wxID_NO});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(held), true));
+        EXPECT_TRUE(user->pressed);
+        EXPECT_EQ(heldReads(), heldBefore + 1) << "the load did not wait for the file's read";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_EQ(pictures(), 2);
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+        EXPECT_TRUE(m_frame->IsEnabled());
+        testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }, quit ? 2000 : 20);
+        EXPECT_EQ(answers.seen, quit ? Seen{"box: Tarvolen Lumetta 2013"} : Seen{});
+        EXPECT_EQ(m_frame->loopEnds - loopEnds, quit ? 1 : 0);
+        EXPECT_TRUE(m_frame->undoLastEdit()) << "the history of the project the window had";
+        EXPECT_EQ(firstTurn(), 0.0);
+        m_frame->Show();
+    }
+}
+
+// A Save whose write never returns (the project lies on a hung network share): Abort, clicked, ends it at once and
+// Ctrl+Q ends it and asks about the unsaved project; the old file stays as it was, and the project unsaved.
+TEST_P(ProjectFileHeldReads, ASaveWhoseWriteNeverReturnsEndsAtAbortAndQuitKeepingTheOldFile)
+{
+    const wxString text = savedProjectText();
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Ctrl+Q" : "Abort");
+        const wxString project = projectWhoseWriteHolds("show.sedprj", text);
+        ASSERT_FALSE(project.empty());
+        const std::string original = commandsRead(project);
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
+        m_frame->addPicture(picture("c.png"));
+        if (quit)
+            keysToTheWindow();
+        const int heldBefore = heldWrites();
+        const auto user = pressForReal([this, heldBefore] { return heldWrites() > heldBefore; }, quit);
+        const int loopEnds = m_frame->loopEnds;
+        main_window_test::DialogAnswers answers({wxID_NO});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(m_frame->saveProject());
+        EXPECT_TRUE(user->pressed);
+        EXPECT_EQ(heldWrites(), heldBefore + 1) << "the save did not wait for the write";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_FALSE(m_frame->isProjectFileBusy());
+        testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }, quit ? 2000 : 20);
+        EXPECT_EQ(answers.seen, quit ? Seen{"box: Tarvolen Lumetta 2013"} : Seen{});
+        EXPECT_EQ(m_frame->loopEnds - loopEnds, quit ? 1 : 0);
+        EXPECT_EQ(commandsRead(project), original) << "the old file stays";
+        m_frame->Show();
+    }
+}
+
+// A Save begun right after Abort ended a load whose music read is still held is not held by that read: it writes the
+// window's project at once, and the read is still held.
+TEST_P(ProjectFileHeldReads, ASaveAfterALoadStoppedInAHeldReadIsNotHeldByIt)
+{
+    namespace gen = kestrel::media::testgen;
+    const wxString tone = m_folder + "/tone.wav";
+    gen::writeWav(tone.utf8_string(), {22050, 1, 440.0, 0.5, 2.5});
+    std::ifstream toneBytes(tone.utf8_string(), std::ios::binary);
+    const wxString music = heldFile("music.wav", std::string(std::istreambuf_iterator<char>(toneBytes), {}));
+    const wxString text = savedProjectText();
+    const wxString good = m_folder + "/good.sedprj", held = m_folder + "/held.sedprj";
+    commandsWrite(good, text);
+    commandsWrite(held, withMusic(text, music));
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    m_frame->addPicture(picture("c.png"));
+    {
+        const auto user = pressForReal([this] { return heldReads() > 0; }, false);
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(held), true));
+        ASSERT_EQ(heldReads(), 1) << "the load did not wait for the read";
+    }
+    main_window_test::DialogAnswers answers;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_frame->saveProject());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(heldReads(), 1) << "the save did not wait for the load's read";
+    EXPECT_EQ(answers.seen, Seen{});
+    EXPECT_FALSE(m_frame->isModified());
+    EXPECT_NE(commandsRead(good).find("c.png"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldReads, ProjectFileHeldReads, testing::Values(false, true),
