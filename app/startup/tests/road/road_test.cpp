@@ -75,6 +75,7 @@
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/slide_duration_dialog.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/files/project_file_store.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -2282,6 +2283,30 @@ protected:
         // Where the file system holds the read, this process learns of it from the one that serves it.
         const std::string heldMark = std::getenv("LUMETTA_HELD_READ_MARK");
         static testsupport::CHeldRead held;
+        if (role.rfind("project ", 0) == 0) {
+            // The project file's own read is held: Quit is given during the load that -open starts.
+            if (role == "project hold")
+                med::setProjectReadHold([project](const std::string& path) {
+                    if (path == project)
+                        held.hold();
+                });
+            const int code = testsupport::runProgramThen(
+                programFolder, {"-open", project}, [](med::CSlideshowMovieEditorFrame&) {},
+                [role, heldMark](med::CSlideshowMovieEditorFrame& frame) {
+                    auto* user = new wxTimer;
+                    user->Bind(wxEVT_TIMER, [user, role, heldMark, &frame](wxTimerEvent&) {
+                        if (role == "project hold" ? held.waiting() == 0 : !testsupport::pathExists(heldMark))
+                            return;
+                        user->Stop();
+                        wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+                        quit.SetEventObject(&frame);
+                        frame.ProcessWindowEvent(quit);
+                    });
+                    user->Start(20);
+                });
+            ADD_FAILURE() << "the program returned (" << code << ") only once its read had returned";
+            return;
+        }
         const auto beforeOpening = [&](med::CSlideshowMovieEditorFrame& frame) {
             if (role != "hold")
                 return;
@@ -2313,6 +2338,74 @@ protected:
             },
             beforeOpening);
         ADD_FAILURE() << "the program returned (" << code << ") only once its reads had returned";
+    }
+
+    // Runs this very case in a process of its own, as role, on project whose file at held the program reads; Quit is
+    // given once the read is held, and the process must end with it still held.
+    void watchTheProgram(const char* role, const std::string& programFolder, const std::string& media,
+                         const std::string& project, const std::string& picture,
+                         std::unique_ptr<testsupport::CHeldFileSystem>& system)
+    {
+        // This very case, in a process of its own that runs the program.
+        const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
+        std::string self = "/proc/self/exe";
+        std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        ::setenv(kChildRole, role, 1);
+        ::setenv("LUMETTA_HELD_READ_PROGRAM", programFolder.c_str(), 1);
+        ::setenv("LUMETTA_HELD_READ_PROJECT", project.c_str(), 1);
+        ::setenv("LUMETTA_HELD_READ_PICTURE", picture.c_str(), 1);
+        const std::string heldMark = media + "/held";
+        // A mark left by an earlier run in the same folder would tell the program its read is held before it is.
+        std::remove(heldMark.c_str());
+        ::setenv("LUMETTA_HELD_READ_MARK", heldMark.c_str(), 1);
+        ::setenv("LUMETTA_HELD_READ_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
+        std::fflush(stdout);
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+        ::unsetenv(kChildRole);
+        ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+        if (system) {
+            EXPECT_TRUE(system->waitForWaitingReads(1, std::chrono::seconds(60))) << "the program reads the picture";
+            std::ofstream(heldMark) << "held";
+        }
+        // Ended: the process is gone, or all that is left of it is a thread the kernel holds in the read.
+        int status = 0;
+        bool reaped = false;
+        const auto ended = [&] {
+            if (!reaped && ::waitpid(child, &status, WNOHANG) == child)
+                reaped = true;
+            if (reaped)
+                return true;
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const std::size_t after = text.rfind(')');
+            return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
+        };
+        // Guards against a hang; never a measure of speed.
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        while (!ended() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool endedInTime = ended();
+        EXPECT_TRUE(endedInTime) << "the program ended after Quit";
+        if (system) {
+            EXPECT_GE(system->waitingReads(), 1) << "its read still held";
+        }
+        {
+            peru::win32::CGlobalMutexImpl instance{peru::String(kInstanceLock)};
+            EXPECT_TRUE(instance.tryLock(0)) << "the next start goes on";
+            instance.unlock();
+        }
+        if (system)
+            system->release();
+        if (!endedInTime)
+            ::kill(child, SIGKILL);
+        if (!reaped)
+            ::waitpid(child, &status, 0);
+        system.reset();
+        EXPECT_TRUE(endedInTime && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a normal end, and nothing failed in the program's process";
     }
 
     testsupport::CWindowManager m_windowManager;
@@ -2353,66 +2446,43 @@ TEST_P(ProgramEndWithAHeldRead, QuitEndsTheProgramAndTheNextStartGoesOn)
                            << first << "\" duration=\"4\"/><picture filename=\"file://" << picture
                            << "\" duration=\"4\"/></tracks></movieeditor>";
 
-    // This very case, in a process of its own that runs the program.
-    const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
-    std::string self = "/proc/self/exe";
-    std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    ::setenv(kChildRole, GetParam() ? "file system" : "hold", 1);
-    ::setenv("LUMETTA_HELD_READ_PROGRAM", programFolder.c_str(), 1);
-    ::setenv("LUMETTA_HELD_READ_PROJECT", project.c_str(), 1);
-    ::setenv("LUMETTA_HELD_READ_PICTURE", picture.c_str(), 1);
-    const std::string heldMark = media + "/held";
-    // A mark left by an earlier run in the same folder would tell the program its read is held before it is.
-    std::remove(heldMark.c_str());
-    ::setenv("LUMETTA_HELD_READ_MARK", heldMark.c_str(), 1);
-    ::setenv("LUMETTA_HELD_READ_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
-    std::fflush(stdout);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
-    ::unsetenv(kChildRole);
-    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+    watchTheProgram(GetParam() ? "file system" : "hold", programFolder, media, project, picture, system);
+}
 
-    if (system) {
-        EXPECT_TRUE(system->waitForWaitingReads(1, std::chrono::seconds(60))) << "the program reads the picture";
-        std::ofstream(heldMark) << "held";
+// The same with the project file's own read held, during the load that -open starts: Quit ends the load and the
+// program.
+TEST_P(ProgramEndWithAHeldRead, QuitDuringALoadWhoseProjectFileReadIsHeldEndsTheProgram)
+{
+    if (const char* role = std::getenv(kChildRole)) {
+        runTheProgram(role);
+        return;
     }
-    // Ended: the process is gone, or all that is left of it is a thread the kernel holds in the read.
-    int status = 0;
-    bool reaped = false;
-    const auto ended = [&] {
-        if (!reaped && ::waitpid(child, &status, WNOHANG) == child)
-            reaped = true;
-        if (reaped)
-            return true;
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        const std::size_t after = text.rfind(')');
-        return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
-    };
-    // Guards against a hang; never a measure of speed.
-    const auto until = Clock::now() + std::chrono::seconds(60);
-    while (!ended() && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool endedInTime = ended();
-    EXPECT_TRUE(endedInTime) << "the program ended after Quit";
-    if (system) {
-        EXPECT_GE(system->waitingReads(), 1) << "its read still held";
+    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
+    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
+    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+    const std::string programFolder = roadProgramFolder(folders.root);
+    ASSERT_FALSE(programFolder.empty());
+    const std::string media = folders.root + "/media";
+    ::mkdir(media.c_str(), 0700);
+    const std::string first = media + "/first.png";
+    kestrel::media::testgen::writePicture(first, kestrel::media::testgen::PictureSpec{});
+    const std::string text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                             "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
+                             first + "\" duration=\"4\"/></tracks></movieeditor>";
+    std::string project = media + "/held.sedprj";
+    std::unique_ptr<testsupport::CHeldFileSystem> system;
+    if (GetParam()) {
+        std::string reason;
+        system = testsupport::CHeldFileSystem::mount(media, reason);
+        if (!system)
+            GTEST_SKIP() << reason;
+        system->addFile("held.sedprj", text, true);
+        project = system->pathOf("held.sedprj");
+    } else {
+        std::ofstream(project) << text;
     }
-    {
-        peru::win32::CGlobalMutexImpl instance{peru::String(kInstanceLock)};
-        EXPECT_TRUE(instance.tryLock(0)) << "the next start goes on";
-        instance.unlock();
-    }
-    if (system)
-        system->release();
-    if (!endedInTime)
-        ::kill(child, SIGKILL);
-    if (!reaped)
-        ::waitpid(child, &status, 0);
-    system.reset();
-    EXPECT_TRUE(endedInTime && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "a normal end, and nothing failed in the program's process";
+    watchTheProgram(GetParam() ? "project file system" : "project hold", programFolder, media, project, project,
+                    system);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldReads, ProgramEndWithAHeldRead, testing::Values(false, true),
