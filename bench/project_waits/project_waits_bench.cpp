@@ -47,12 +47,14 @@
 //       the load ran (a ping every 50 ms from another thread), after it until the last thumbnail, and over the edits.
 //   project_waits_bench --save PROJECT [--runs 5] [--cores 2|all]
 //       A copy of the project, opened by File > Load through a symbolic link to it, then File > Save twice: how long
-//       each save takes, the size of the file written and whether the link is still a link; the longest the window
+//       each save takes and the program's processor time meanwhile (saved_cpu_s: against the time taken, what the
+//       cores gave it), the size of the file written and whether the link is still a link; the longest the window
 //       took to answer during the saves (a ping every 50 ms from another thread) and the most resident memory over
 //       that of the loaded project; then a change and the autosave's turn: how long the turn held the window, when
 //       the autosave file was written, the longest answer and the memory over the project meanwhile. With
 //       --abort-after S, Abort is pressed S seconds after the save's progress shows instead: how long it took, and
-//       whether the old file, the project's "modified" and nothing beside the file stayed.
+//       whether the old file, the project's "modified" and nothing beside the file stayed. With PROJECT_WAITS_STALLS
+//       set, each time the window answered late (0.3 s or more) is printed on stderr with the stacks of its thread.
 //   project_waits_bench --produce-kill FOLDER [--kill-at F]
 //       A project of the first twelve photos of FOLDER produced as WMV 720p at the best quality through the
 //       production wizard; the program is killed (SIGKILL) once the production's bar passes F (0.5 by default), and
@@ -1039,14 +1041,18 @@ private:
                 return;
             }
             double seconds[2] = {0, 0};
+            // The program's processor time over each save: against the time it took, what the cores gave it.
+            double cpu[2] = {0, 0};
             double longest = 0;
             long peakKb = 0;
-            for (double& took : seconds) {
+            for (int i = 0; i < 2; ++i) {
                 CPinger pinger(*m_frame, Clock::now(), "save");
                 CRssWatch rss;
                 const Clock::time_point start = Clock::now();
+                const double cpuBefore = processCpuSeconds();
                 command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
-                took = secondsSince(start);
+                seconds[i] = secondsSince(start);
+                cpu[i] = processCpuSeconds() - cpuBefore;
                 pinger.stop();
                 longest = std::max(longest, pinger.longest());
                 peakKb = std::max(peakKb, rss.peakKb());
@@ -1057,10 +1063,11 @@ private:
             ::stat(copy.c_str(), &info);
             std::snprintf(text, sizeof text,
                           "saved_s=%.3f saved_again_s=%.3f bytes=%lld pictures=%d link_kept=%d "
-                          "save_longest_answer_s=%.3f save_peak_over_mib=%.1f loaded_rss_mib=%.1f",
+                          "save_longest_answer_s=%.3f save_peak_over_mib=%.1f loaded_rss_mib=%.1f saved_cpu_s=%.3f "
+                          "saved_again_cpu_s=%.3f",
                           seconds[0], seconds[1], static_cast<long long>(info.st_size), loaded,
                           std::filesystem::is_symlink(link) ? 1 : 0, longest, (peakKb - loadedRssKb) / 1024.0,
-                          loadedRssKb / 1024.0);
+                          loadedRssKb / 1024.0, cpu[0], cpu[1]);
             report(text);
             // The autosave's turn after a change: it never holds the window.
             const std::string autosaveFile = med::getMovieEditorApp()->getAutosaveFile().GetFullPath().utf8_string();
@@ -1659,6 +1666,7 @@ int runParent(int argc, char** argv)
                            "pictures_after",
                            "saved_s",
                            "saved_again_s",
+                           "saved_cpu_s",
                            "bytes",
                            "load_longest_answer_s",
                            "progress_off_x",
