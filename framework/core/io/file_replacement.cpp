@@ -20,9 +20,17 @@ namespace peru {
 
 namespace {
 
-// Held while a temporary file is made and locked, and while stale ones are looked for, so that the search never
-// meets a file of this process that is not locked yet.
+// How many temporary files of this process are being made and locked now. The search for stale ones leaves this
+// process's own alone meanwhile rather than wait: a make held in the kernel (a hung network share) must hold no
+// other write, the settings' at the program's end among them. Never held across a call into the kernel.
 std::mutex g_replacementsGuard;
+int g_replacementsMade = 0;
+
+bool replacementsBeingMade()
+{
+    const std::lock_guard<std::mutex> guard(g_replacementsGuard);
+    return g_replacementsMade > 0;
+}
 
 // A temporary file is hidden and carries the program's mark and the writing process: ".<name>.lumetta-save.<pid>."
 // and six letters or digits. Nothing else beside a file is ever taken for one: a user's "show.sedprj.backup" or
@@ -79,7 +87,6 @@ void removeStaleReplacementsOfFollowed(const std::string& replaced)
     std::string folder;
     std::string name;
     splitPath(replaced, folder, name);
-    std::lock_guard<std::mutex> guard(g_replacementsGuard);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
@@ -94,9 +101,10 @@ void removeStaleReplacementsOfFollowed(const std::string& replaced)
         struct stat info
         {
         };
-        // Ours and unlocked: a write that holds its lock is still going on.
+        // Ours and unlocked: a write that holds its lock is still going on. One of this process's may be made but
+        // not locked yet (its maker then waits for this lock): it is counted as being made until it is locked.
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && (writer != ::getpid() || !replacementsBeingMade()))
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
@@ -240,10 +248,19 @@ bool CFileReplacement::start(const std::string& path, mode_t mode, bool keepMode
     std::string temporary = replacementPattern(m_replaced, ::getpid());
     {
         // Locked for as long as it is open, so that no search for stale files takes it.
-        std::lock_guard<std::mutex> guard(g_replacementsGuard);
+        {
+            const std::lock_guard<std::mutex> guard(g_replacementsGuard);
+            ++g_replacementsMade;
+        }
         m_fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        const int made = errno;
         if (m_fd >= 0)
             ::flock(m_fd, LOCK_EX);
+        {
+            const std::lock_guard<std::mutex> guard(g_replacementsGuard);
+            --g_replacementsMade;
+        }
+        errno = made;
     }
     if (m_fd < 0)
         return fail("create");
