@@ -74,6 +74,7 @@
 #include "app/production/new_project_wizard.h"
 #include "app/production/select_file_order_dialog.h"
 #include "app/production/slide_duration_dialog.h"
+#include "app/production/status/status_frame.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
@@ -2283,6 +2284,45 @@ protected:
         // Where the file system holds the read, this process learns of it from the one that serves it.
         const std::string heldMark = std::getenv("LUMETTA_HELD_READ_MARK");
         static testsupport::CHeldRead held;
+        if (role == "save file system") {
+            // Save, whose new file's making the share holds: Abort, then Quit and No at the question.
+            struct AnswerNo : wxModalDialogHook
+            {
+                AnswerNo() { Register(); }
+                ~AnswerNo() override { Unregister(); }
+                int Enter(wxDialog* dialog) override
+                {
+                    return wxDynamicCast(dialog, wxMessageDialog) ? wxID_NO : wxID_NONE;
+                }
+                void Exit(wxDialog*) override {}
+            };
+            static AnswerNo answers;
+            const int code = testsupport::runProgramThen(
+                programFolder, {"-open", project}, [heldMark](med::CSlideshowMovieEditorFrame& frame) {
+                    frame.markModified();
+                    auto* user = new wxTimer;
+                    user->Bind(wxEVT_TIMER, [user, heldMark](wxTimerEvent&) {
+                        if (!testsupport::pathExists(heldMark))
+                            return;
+                        for (wxWindow* window : wxTopLevelWindows)
+                            if (auto* status = dynamic_cast<med::CStatusFrame*>(window); status && status->IsShown())
+                                if (wxWindow* abort = status->FindWindow(XRCID("AbortButton"))) {
+                                    user->Stop();
+                                    testsupport::pressButtonOf(abort);
+                                    return;
+                                }
+                    });
+                    user->Start(20);
+                    wxCommandEvent save(wxEVT_MENU, med::CSlideshowMovieEditorFrame::kSaveProjectId);
+                    save.SetEventObject(&frame);
+                    frame.ProcessWindowEvent(save);
+                    wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+                    quit.SetEventObject(&frame);
+                    frame.ProcessWindowEvent(quit);
+                });
+            ADD_FAILURE() << "the program returned (" << code << ") only once its write had returned";
+            return;
+        }
         if (role.rfind("project ", 0) == 0) {
             // The project file's own read is held: Quit is given during the load that -open starts.
             if (role == "project hold")
@@ -2351,6 +2391,9 @@ protected:
         std::string self = "/proc/self/exe";
         std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
         char* argv[] = {self.data(), filter.data(), nullptr};
+        const auto heldHere = [&system, role] {
+            return std::string(role) == "save file system" ? system->waitingNewFiles() : system->waitingReads();
+        };
         ::setenv(kChildRole, role, 1);
         ::setenv("LUMETTA_HELD_READ_PROGRAM", programFolder.c_str(), 1);
         ::setenv("LUMETTA_HELD_READ_PROJECT", project.c_str(), 1);
@@ -2367,7 +2410,10 @@ protected:
         ASSERT_EQ(spawned, 0) << std::strerror(spawned);
 
         if (system) {
-            EXPECT_TRUE(system->waitForWaitingReads(1, std::chrono::seconds(60))) << "the program reads the picture";
+            const auto waitUntil = Clock::now() + std::chrono::seconds(60);
+            while (heldHere() < 1 && Clock::now() < waitUntil)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_GE(heldHere(), 1) << "the program reads (or writes) the file";
             std::ofstream(heldMark) << "held";
         }
         // Ended: the process is gone, or all that is left of it is a thread the kernel holds in the read.
@@ -2390,7 +2436,7 @@ protected:
         const bool endedInTime = ended();
         EXPECT_TRUE(endedInTime) << "the program ended after Quit";
         if (system) {
-            EXPECT_GE(system->waitingReads(), 1) << "its read still held";
+            EXPECT_GE(heldHere(), 1) << "its read (or write) still held";
         }
         {
             peru::win32::CGlobalMutexImpl instance{peru::String(kInstanceLock)};
@@ -2483,6 +2529,39 @@ TEST_P(ProgramEndWithAHeldRead, QuitDuringALoadWhoseProjectFileReadIsHeldEndsThe
     }
     watchTheProgram(GetParam() ? "project file system" : "project hold", programFolder, media, project, project,
                     system);
+}
+
+// The same after a Save to a share that holds the making of its new file, stopped with Abort: Quit ends the program
+// with that write still held, its settings written.
+TEST_P(ProgramEndWithAHeldRead, QuitAfterASaveStoppedInAHeldWriteEndsTheProgram)
+{
+    if (const char* role = std::getenv(kChildRole)) {
+        runTheProgram(role);
+        return;
+    }
+    if (!GetParam())
+        GTEST_SKIP() << "a write is held only on a file system that holds it";
+    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
+    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
+    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+    const std::string programFolder = roadProgramFolder(folders.root);
+    ASSERT_FALSE(programFolder.empty());
+    const std::string media = folders.root + "/media";
+    ::mkdir(media.c_str(), 0700);
+    const std::string first = media + "/first.png";
+    kestrel::media::testgen::writePicture(first, kestrel::media::testgen::PictureSpec{});
+    std::string reason;
+    std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
+    if (!system)
+        GTEST_SKIP() << reason;
+    system->addFile("show.sedprj",
+                    "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                    "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
+                        first + "\" duration=\"4\"/></tracks></movieeditor>",
+                    false);
+    system->holdNewFiles();
+    const std::string project = system->pathOf("show.sedprj");
+    watchTheProgram("save file system", programFolder, media, project, project, system);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldReads, ProgramEndWithAHeldRead, testing::Values(false, true),
