@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <wx/evtloop.h>
@@ -32,6 +33,8 @@ namespace {
 // it throws ends here: a damaged file must never take the program down.
 // Short enough that the window's events are not held up noticeably, long enough not to spin a core.
 constexpr int kProjectWriteRoundMilliseconds = 10;
+// How long a stopped write is waited for: one that hears the stop ends with nothing left beside the target.
+constexpr std::chrono::milliseconds kProjectWriteStopGrace{250};
 constexpr int kAutosaveEndWaitMilliseconds = 2000;
 // What the show's snapshot takes of the window's time at once, between its events.
 constexpr std::chrono::milliseconds kProjectTakingSlice{25};
@@ -404,15 +407,19 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
     const peru::CKeyStandIn keys(*this, status);
     setLoadProgress(&status);
     bool stopAsked = false;
+    std::optional<std::chrono::steady_clock::time_point> stopped;
     while (!write->getFinished().wait(0)) {
         status.setProgress(static_cast<int>(write->getProgress() * kSteps), kSteps);
         graphics::DispatchPendingEvents();
         if (!stopAsked && status.isAbortRequested()) {
             stopAsked = true;
-            // A stopped write never replaces the target: the wait ends here, whatever its thread is held in.
             if (write->stop())
-                return;
+                stopped = std::chrono::steady_clock::now();
         }
+        // A stopped write never replaces the target: one that does not end soon (held in the kernel by a hung share)
+        // is left to end on its own, and lets go of what it wrote beside the target then.
+        if (stopped && std::chrono::steady_clock::now() - *stopped > kProjectWriteStopGrace)
+            return;
         write->getFinished().wait(kProjectWriteRoundMilliseconds);
     }
 }
