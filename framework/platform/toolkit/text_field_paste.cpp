@@ -67,6 +67,13 @@ int gdk_event_get_event_type(const void* event);
 gboolean gdk_event_get_root_coords(const void* event, gdouble* x, gdouble* y);
 gint gdk_window_get_origin(void* window, gint* x, gint* y);
 void gtk_entry_grab_focus_without_selecting(void* entry);
+gboolean gdk_event_triggers_context_menu(const void* event);
+void* gtk_widget_get_display(void* widget);
+void* gdk_event_new(int type);
+void gdk_event_free(void* event);
+void gtk_main_do_event(void* event);
+void* gdk_atom_intern_static_string(const gchar* name);
+guint32 gtk_get_current_event_time();
 }
 
 namespace peru::win32 {
@@ -529,6 +536,84 @@ gboolean onDrop(GObject* field, void* context, gint x, gint y, guint time, gpoin
     return TRUE;
 }
 
+// How long a field's menu waits for the clipboard's owner to list what it offers; afterwards it shows without Paste.
+constexpr guint kMenuAnswerMilliseconds = 1000;
+constexpr int kSelectionNotify = 19;
+// Set on a field while its menu waits for the owner.
+const char* const kMenuWaitMark = "lumetta-menu-waits";
+
+// GDK's event for a selection's answer, as its headers lay it out.
+struct SelectionNotifyEvent
+{
+    int type;
+    void* window;
+    gint8 sendEvent;
+    void* selection;
+    void* target;
+    void* property;
+    guint32 time;
+    void* requestor;
+};
+
+// The toolkit's menu of a field asks the clipboard's owner what it offers and shows only once it has the answer, with
+// no time limit of its own that a user would wait for. Past the program's, the toolkit's ask is answered as an owner
+// that refuses it: the menu shows, its Paste off (Ctrl+V still asks the owner).
+gboolean onMenuLate(gpointer data)
+{
+    auto* weak = static_cast<GWeakRef*>(data);
+    GObject* field = static_cast<GObject*>(g_weak_ref_get(weak));
+    g_weak_ref_clear(weak);
+    delete weak;
+    if (!field)
+        return G_SOURCE_REMOVE;
+    if (g_object_get_data(field, kMenuWaitMark)) {
+        g_object_set_data(field, kMenuWaitMark, nullptr);
+        // The toolkit asks through its one hidden window of the display for the clipboard.
+        auto* asker = static_cast<GObject*>(
+            g_object_get_data(static_cast<GObject*>(gtk_widget_get_display(field)), "gtk-clipboard-widget"));
+        void* window = asker ? gtk_widget_get_window(asker) : nullptr;
+        if (window) {
+            auto* refused = static_cast<SelectionNotifyEvent*>(gdk_event_new(kSelectionNotify));
+            refused->window = g_object_ref(window);
+            refused->sendEvent = TRUE;
+            refused->selection = gdk_atom_intern_static_string("CLIPBOARD");
+            refused->target = gdk_atom_intern_static_string("TARGETS");
+            refused->property = nullptr;
+            refused->time = gtk_get_current_event_time();
+            gtk_main_do_event(refused);
+            gdk_event_free(refused);
+        }
+    }
+    g_object_unref(field);
+    return G_SOURCE_REMOVE;
+}
+
+void menuAsked(GObject* field)
+{
+    g_object_set_data(field, kMenuWaitMark, field);
+    auto* weak = new GWeakRef;
+    g_weak_ref_init(weak, field);
+    g_timeout_add(kMenuAnswerMilliseconds, &onMenuLate, weak);
+}
+
+gboolean onMenuKey(GObject* field, gpointer)
+{
+    menuAsked(field);
+    return FALSE;
+}
+
+gboolean onMenuButton(GObject* field, const void* event, gpointer)
+{
+    if (gdk_event_get_event_type(event) == kButtonPress && gdk_event_triggers_context_menu(event))
+        menuAsked(field);
+    return FALSE;
+}
+
+void onMenuShown(GObject* field, GObject*, gpointer)
+{
+    g_object_set_data(field, kMenuWaitMark, nullptr);
+}
+
 // Every field of the toolkit is realized before it takes a key, a click or a drop, or shows its menu.
 gboolean onRealize(GSignalInvocationHint*, guint, const GValue* values, gpointer)
 {
@@ -539,6 +624,9 @@ gboolean onRealize(GSignalInvocationHint*, guint, const GValue* values, gpointer
         g_signal_connect(widget, "paste-clipboard", G_CALLBACK(onPaste), nullptr);
         g_signal_connect(widget, "button-press-event", G_CALLBACK(onButtonPress), nullptr);
         g_signal_connect(widget, "drag-drop", G_CALLBACK(onDrop), nullptr);
+        g_signal_connect(widget, "button-press-event", G_CALLBACK(onMenuButton), nullptr);
+        g_signal_connect(widget, "popup-menu", G_CALLBACK(onMenuKey), nullptr);
+        g_signal_connect(widget, "populate-popup", G_CALLBACK(onMenuShown), nullptr);
     }
     return TRUE;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <glib-object.h>
 
 #include <wx/combobox.h>
 #include <wx/frame.h>
@@ -28,9 +29,48 @@
 #include "tests/support/window_checks.h"
 #include "tests/support/x_keyboard.h"
 
+// The toolkit's own GTK, asked without its development headers.
+extern "C" {
+GList* gtk_window_list_toplevels();
+void* gtk_bin_get_child(void* bin);
+gboolean gtk_widget_get_mapped(void* widget);
+gboolean gtk_widget_is_sensitive(void* widget);
+GType gtk_menu_get_type();
+GList* gtk_container_get_children(void* container);
+const gchar* gtk_menu_item_get_label(void* item);
+GType gtk_menu_item_get_type();
+}
+
 namespace {
 
 using testsupport::CMessageBoxes;
+
+// The menu of a field on the screen, if one is.
+void* shownMenu()
+{
+    void* menu = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window; window = window->next) {
+        void* child = gtk_bin_get_child(window->data);
+        if (child && gtk_widget_get_mapped(window->data) && G_TYPE_CHECK_INSTANCE_TYPE(child, gtk_menu_get_type()))
+            menu = child;
+    }
+    g_list_free(windows);
+    return menu;
+}
+
+// Whether the menu's Paste can be chosen.
+bool pasteOffered(void* menu)
+{
+    bool offered = false;
+    GList* items = gtk_container_get_children(menu);
+    for (GList* item = items; item; item = item->next)
+        if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, gtk_menu_item_get_type()))
+            if (const gchar* label = gtk_menu_item_get_label(item->data); label && std::string(label) == "_Paste")
+                offered = gtk_widget_is_sensitive(item->data);
+    g_list_free(items);
+    return offered;
+}
 
 // The kinds of text field a dialog has, each in a frame of its own with the keyboard in the field.
 struct Field
@@ -307,6 +347,38 @@ TEST_F(TextFieldPaste, ATextDroppedFromAnotherProgramGoesInNoFurtherThanAFieldTa
         }
     }
     std::remove(words.c_str());
+}
+
+// A field's menu asks the clipboard's owner what it offers before it shows: an owner that answers gets its Paste, one
+// that never answers holds the menu no longer than a moment, and the menu shows without Paste.
+TEST_F(TextFieldPaste, AFieldsMenuShowsThoughTheOwnerNeverSaysWhatItOffers)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool()> own;
+        bool paste;
+    } cases[] = {
+        {"an owner of a text", [&] { return owner.offerText("copied words"); }, true},
+        {"an owner that never answers", [&] { return owner.takeSilently(); }, false},
+    };
+    for (const Field& field : kFields) {
+        SCOPED_TRACE(field.name);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(c.own());
+            show(field, "ab", 0);
+            const wxPoint at = pointIn(*control);
+            ASSERT_TRUE(testsupport::clickOnDisplay(display, at.x, at.y, 3));
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return shownMenu() != nullptr; }, 250))
+                << "no menu within a few seconds";
+            if (void* menu = shownMenu()) {
+                EXPECT_EQ(pasteOffered(menu), c.paste);
+                ASSERT_TRUE(testsupport::typeOnKeyboard(display, "\x1b"));
+                EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return shownMenu() == nullptr; }, 300));
+            }
+        }
+    }
 }
 
 } // namespace
