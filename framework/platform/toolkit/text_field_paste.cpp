@@ -68,6 +68,7 @@ gboolean gdk_event_get_root_coords(const void* event, gdouble* x, gdouble* y);
 gint gdk_window_get_origin(void* window, gint* x, gint* y);
 void gtk_entry_grab_focus_without_selecting(void* entry);
 gboolean gdk_event_triggers_context_menu(const void* event);
+void gtk_entry_get_text_area(void* entry, void* area);
 void* gtk_widget_get_display(void* widget);
 void* gdk_event_new(int type);
 void gdk_event_free(void* event);
@@ -480,9 +481,6 @@ gboolean onButtonPress(GObject* field, const void* event, gpointer)
     g_object_get(gtk_widget_get_settings(field), "gtk-enable-primary-paste", &primaryPaste, nullptr);
     if (!primaryPaste)
         return FALSE;
-    // A text of many lines that takes no typing would still read all of the selection, to put none of it in.
-    if (!editable(field))
-        return TRUE;
     // The press's point in the field's own coordinates.
     gdouble rootX = 0;
     gdouble rootY = 0;
@@ -498,6 +496,16 @@ gboolean onButtonPress(GObject* field, const void* event, gpointer)
         x -= allocation.x;
         y -= allocation.y;
     }
+    // A spin button's arrows and an entry's icons lie beside its text, and keep their own use of the button.
+    if (!isTextView(field)) {
+        Allocation text{};
+        gtk_entry_get_text_area(field, &text);
+        if (x < text.x || x >= text.x + text.width)
+            return FALSE;
+    }
+    // A text of many lines that takes no typing would still read all of the selection, to put none of it in.
+    if (!editable(field))
+        return TRUE;
     // As a click gives the focus: a field of one line does not select all of its text for it.
     if (!gtk_widget_has_focus(field)) {
         if (isTextView(field))

@@ -19,6 +19,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include "cmake/test_main/test_paths.h"
@@ -39,6 +40,7 @@ GType gtk_menu_get_type();
 GList* gtk_container_get_children(void* container);
 const gchar* gtk_menu_item_get_label(void* item);
 GType gtk_menu_item_get_type();
+void gtk_menu_popdown(void* menu);
 }
 
 namespace {
@@ -283,6 +285,25 @@ TEST_F(TextFieldPaste, TheMiddleButtonPastesTheSelectionWhereItIsPressedNoFurthe
     }
 }
 
+// Beside the text of a spin button, the middle button keeps its own use: a page up on the arrow.
+TEST_F(TextFieldPaste, TheMiddleButtonOnASpinButtonsArrowStepsItsValue)
+{
+    ASSERT_TRUE(owner.select("PRIMARY"));
+    ASSERT_TRUE(owner.offerText("selected words"));
+    frame = new wxFrame(nullptr, wxID_ANY, "a spin button's", {100, 100}, {400, 300});
+    auto* control = new wxSpinCtrl(frame, wxID_ANY, "5", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 5);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(control, 0, wxEXPAND);
+    frame->SetSizer(sizer);
+    ASSERT_TRUE(testsupport::showOnScreen(*frame));
+    testsupport::flushEvents();
+    const wxRect area = control->GetScreenRect();
+    ASSERT_TRUE(testsupport::clickOnDisplay(display, area.GetRight() - 8, area.y + area.height / 2, 2));
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return control->GetValue() != 5; }, 100));
+    EXPECT_EQ(control->GetValue(), 15);
+    EXPECT_FALSE(peru::win32::textFieldPasteWaits());
+}
+
 // A text dragged from another program and let go of over a field goes in where it was let go of, no further than a
 // field takes (with a word); a program that never hands its text over holds neither the keys nor the window. Each
 // drop is told its end, so the dragging program waits no longer.
@@ -374,8 +395,8 @@ TEST_F(TextFieldPaste, AFieldsMenuShowsThoughTheOwnerNeverSaysWhatItOffers)
                 << "no menu within a few seconds";
             if (void* menu = shownMenu()) {
                 EXPECT_EQ(pasteOffered(menu), c.paste);
-                ASSERT_TRUE(testsupport::typeOnKeyboard(display, "\x1b"));
-                EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return shownMenu() == nullptr; }, 300));
+                gtk_menu_popdown(menu);
+                ASSERT_TRUE(testsupport::yieldAndPumpUntil([] { return shownMenu() == nullptr; }, 300));
             }
         }
     }
