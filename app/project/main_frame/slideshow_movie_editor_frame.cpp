@@ -45,6 +45,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/platform/toolkit/file_drop.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/editor/display_widgets.h"
 #include "graphics/editor/operation_history.h"
@@ -201,6 +202,7 @@ void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
     }
 
     DragAcceptFiles(true);
+    peru::win32::boundFileDrops(this);
     SetFocus();
     m_cutSearchStatus.clear();
     createPreview();
