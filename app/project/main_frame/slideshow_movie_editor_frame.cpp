@@ -1080,6 +1080,12 @@ bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
 
 void CSlideshowMovieEditorFrame::onClose(wxCloseEvent& event)
 {
+    // The question would offer a save while one runs, or leave a load half done: the close waits for the work.
+    if (m_projectFileBusy && event.CanVeto()) {
+        event.Veto();
+        holdUntilProjectWorkEnds(AfterProjectWork::close);
+        return;
+    }
     if (m_interactiveClose) {
         // As Quit: unsaved changes are offered to be saved first; Cancel or a failed save keeps the window.
         if (event.CanVeto() && !confirmLeaveModifiedProject()) {
