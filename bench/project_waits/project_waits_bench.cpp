@@ -1355,8 +1355,11 @@ int runChild(const ChildPlan& plan)
     const std::string folder =
         wxFileName(wxString::FromUTF8(executable, static_cast<std::size_t>(length))).GetPath().utf8_string();
     // Folders of its own, as a first start of the program on the machine.
+    // The run's parent made it and removes it when the run has ended, however it ended.
+    const char* root = std::getenv("PROJECT_WAITS_ROOT");
     char rootTemplate[] = "/tmp/project_waits.XXXXXX";
-    const char* root = ::mkdtemp(rootTemplate);
+    if (!root)
+        root = ::mkdtemp(rootTemplate);
     if (!root)
         return 2;
     for (const char* name :
@@ -1426,11 +1429,23 @@ cpu_set_t chosenCores(int count, std::string& described)
 RunResult runOnce(const std::vector<std::string>& arguments, const cpu_set_t& cores, long limitKb, double timeout)
 {
     RunResult result;
-    int out[2];
-    if (::pipe(out) != 0)
+    // The run's folders: at 100,000 pictures its saved projects take a few hundred MB.
+    char rootTemplate[] = "/tmp/project_waits.XXXXXX";
+    const char* root = ::mkdtemp(rootTemplate);
+    if (!root)
         return result;
+    const auto removeRoot = [root] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    };
+    int out[2];
+    if (::pipe(out) != 0) {
+        removeRoot();
+        return result;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("PROJECT_WAITS_ROOT", root, 1);
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
@@ -1475,6 +1490,7 @@ RunResult runOnce(const std::vector<std::string>& arguments, const cpu_set_t& co
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     reader.join();
+    removeRoot();
     result.peakRssKb = usage.ru_maxrss;
     return result;
 }

@@ -56,12 +56,15 @@ bool CSlideshowMovieEditorFrame::beginProjectFileWork()
     if (m_projectFileBusy)
         return false;
     m_projectFileBusy = true;
+    // The window is disabled for most of the work, and the toolkit would drop a close; onClose holds it.
+    m_closeStandIn = std::make_unique<peru::CCloseStandIn>(*this);
     return true;
 }
 
 void CSlideshowMovieEditorFrame::endProjectFileWork()
 {
     m_projectFileBusy = false;
+    m_closeStandIn.reset();
     m_loadProgress = nullptr;
     // Once the command that ran the work has returned, with the project the window has then.
     if (m_afterProjectWork != AfterProjectWork::nothing)
@@ -90,6 +93,9 @@ void CSlideshowMovieEditorFrame::carryOutAfterProjectWork()
     switch (std::exchange(m_afterProjectWork, AfterProjectWork::nothing)) {
     case AfterProjectWork::quit:
         closeFromOutside();
+        break;
+    case AfterProjectWork::close:
+        Close();
         break;
     case AfterProjectWork::nothing:
         break;
@@ -303,12 +309,15 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
             // leaves the old project whole.
             const ProjectFileWork busy(*this);
             peru::P<CProjectFileWrite> write;
-            waitForProjectWrite(
-                [&] {
-                    return CProjectFileWrite::start(takeProjectWriteSource(), target, kProjectFileMode,
-                                                    kMaxProjectFileBytes);
-                },
-                write);
+            if (!waitForProjectWrite(
+                    [&] {
+                        return CProjectFileWrite::start(takeProjectWriteSource(), target, kProjectFileMode,
+                                                        kMaxProjectFileBytes);
+                    },
+                    write)) {
+                stopped = true;
+                return false;
+            }
             switch (write->getState()) {
             case CProjectFileWrite::State::written:
                 if (write->isDescriptionLeftOut() && m_application)
@@ -346,6 +355,11 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
     return true;
 }
 
+std::chrono::steady_clock::duration CSlideshowMovieEditorFrame::projectTakingSlice() const
+{
+    return kProjectTakingSlice;
+}
+
 peru::P<IProjectWriteSource> CSlideshowMovieEditorFrame::takeProjectWriteSource()
 {
     std::string bytes;
@@ -353,7 +367,7 @@ peru::P<IProjectWriteSource> CSlideshowMovieEditorFrame::takeProjectWriteSource(
     return projectWriteSourceOf(std::move(bytes));
 }
 
-void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
+bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
                                                      peru::P<CProjectFileWrite>& write)
 {
     constexpr int kSteps = 1000;
@@ -385,10 +399,24 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         }
     Disable();
     wxEventLoopGuarantor loop;
+    // Up from the start: copying a long show takes most of a second, and Abort stops it too. The bar pulses until the
+    // write tells how far it is.
+    CKestrelStatusFrame& status = *held.status;
+    status.setHideProgressText(true);
+    status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
+    status.setStatusText2(wxString());
+    status.setProgress(-1, -1);
+    status.Show();
+    const peru::CKeyStandIn keys(*this, status);
+    setLoadProgress(&status);
     // A slice at a time: with the window disabled and the thumbnails waiting, the show stands as Save found it.
     const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
-    while (snapshot && !snapshot->takeMore(kProjectTakingSlice))
+    while (snapshot && !snapshot->takeMore(projectTakingSlice())) {
         graphics::DispatchPendingEvents();
+        if (status.isAbortRequested())
+            return false;
+        status.setProgress(-1, -1);
+    }
     m_wholeSnapshot = snapshot;
     try {
         write = start();
@@ -397,15 +425,7 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         throw;
     }
     m_wholeSnapshot = nullptr;
-    // Shown once the write is under way: the bar's first value is already how far it is.
-    CKestrelStatusFrame& status = *held.status;
-    status.setHideProgressText(true);
-    status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
-    status.setStatusText2(wxString());
-    status.setProgress(0, kSteps);
-    status.Show();
-    const peru::CKeyStandIn keys(*this, status);
-    setLoadProgress(&status);
+    status.setProgress(static_cast<int>(write->getProgress() * kSteps), kSteps);
     bool stopAsked = false;
     std::optional<std::chrono::steady_clock::time_point> stopped;
     while (!write->getFinished().wait(0)) {
@@ -419,9 +439,10 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         // A stopped write never replaces the target: one that does not end soon (held in the kernel by a hung share)
         // is left to end on its own, and lets go of what it wrote beside the target then.
         if (stopped && std::chrono::steady_clock::now() - *stopped > kProjectWriteStopGrace)
-            return;
+            return true;
         write->getFinished().wait(kProjectWriteRoundMilliseconds);
     }
+    return true;
 }
 
 void CSlideshowMovieEditorFrame::showSaveError(const wxString& target, const wxString& reason)
@@ -478,7 +499,7 @@ void CSlideshowMovieEditorFrame::takeMoreForAutosave()
 {
     if (!m_autosaveTaking)
         return;
-    if (!m_projectFileBusy && !m_autosaveTaking->takeMore(kProjectTakingSlice)) {
+    if (!m_projectFileBusy && !m_autosaveTaking->takeMore(projectTakingSlice())) {
         nextAutosaveSlice();
         return;
     }
