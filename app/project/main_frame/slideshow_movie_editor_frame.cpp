@@ -1059,8 +1059,9 @@ void CSlideshowMovieEditorFrame::closeFromOutside()
 void CSlideshowMovieEditorFrame::holdUntilProjectWorkEnds(AfterProjectWork after)
 {
     m_afterProjectWork = after;
-    // The load's or save's wait ends at its Abort, whatever its reads and writes do (a hung network share), and the
-    // window keeps its project, which the question then asks about; a stopped save keeps the old file.
+    // The load's wait ends at its Abort, whatever its reads do, and gives back the project the window had, which the
+    // question then asks about. A save is let end (its Abort ends it whatever its write does): what it writes is what
+    // the question would offer to save.
     if (auto* progress = dynamic_cast<CStatusFrame*>(m_loadProgress.get()))
         progress->requestAbort();
 }

@@ -411,7 +411,7 @@ protected:
     bool beginProjectFileWork();
     // A Quit that came meanwhile follows.
     void endProjectFileWork();
-    // The progress of the load or save under way, which Quit stops as its Abort does; null when none.
+    // The progress of the load under way, which Quit stops as its Abort does; null when none.
     void setLoadProgress(wxWindow* progress) { m_loadProgress = progress; }
     // Holds that mark for its lifetime; CError 16 when another load or save runs.
     class ProjectFileWork

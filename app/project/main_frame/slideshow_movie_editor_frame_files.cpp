@@ -408,7 +408,6 @@ bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
     status.setProgress(-1, -1);
     status.Show();
     const peru::CKeyStandIn keys(*this, status);
-    setLoadProgress(&status);
     // A slice at a time: with the window disabled and the thumbnails waiting, the show stands as Save found it.
     const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
     while (snapshot && !snapshot->takeMore(projectTakingSlice())) {

@@ -1496,16 +1496,16 @@ protected:
         int turns = 0;
         bool pressed = false;
     };
-    std::unique_ptr<User> pressForReal(std::function<bool()> held, bool quit)
+    std::unique_ptr<User> pressForReal(std::function<bool()> held, bool quit, int after = 5)
     {
         auto user = std::make_unique<User>();
-        user->press.Bind(wxEVT_TIMER, [held, quit, raw = user.get()](wxTimerEvent&) {
+        user->press.Bind(wxEVT_TIMER, [held, quit, after, raw = user.get()](wxTimerEvent&) {
             CKestrelStatusFrame* shown = nullptr;
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window);
                     status && status->IsShownOnScreen() && !wxTheApp->IsScheduledForDestruction(status))
                     shown = status;
-            if (!shown || !held() || ++raw->turns < 5)
+            if (!shown || !held() || ++raw->turns < after)
                 return;
             raw->press.Stop();
             raw->guard.StartOnce(20000);
@@ -1720,8 +1720,9 @@ TEST_P(ProjectFileHeldReads, AProjectFileWhoseReadNeverReturnsEndsAtAbortAndQuit
     }
 }
 
-// A Save whose write never returns (the project lies on a hung network share): Abort, clicked, ends it at once and
-// Ctrl+Q ends it and asks about the unsaved project; the old file stays as it was, and the project unsaved.
+// A Save whose write never returns (the project lies on a hung network share): Abort, clicked, ends it at once; Ctrl+Q
+// lets the save go on, and the Abort after it ends both the save and the wait of Quit, which then asks about the
+// unsaved project. The old file stays as it was, and the project unsaved.
 TEST_P(ProjectFileHeldReads, ASaveWhoseWriteNeverReturnsEndsAtAbortAndQuitKeepingTheOldFile)
 {
     const wxString text = savedProjectText();
@@ -1736,11 +1737,15 @@ TEST_P(ProjectFileHeldReads, ASaveWhoseWriteNeverReturnsEndsAtAbortAndQuitKeepin
             keysToTheWindow();
         const int heldBefore = heldWrites();
         const auto user = pressForReal([this, heldBefore] { return heldWrites() > heldBefore; }, quit);
+        const auto abortAfterQuit =
+            quit ? pressForReal([this, heldBefore] { return heldWrites() > heldBefore; }, false, 15) : nullptr;
         const int loopEnds = m_frame->loopEnds;
         main_window_test::DialogAnswers answers({wxID_NO});
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(m_frame->saveProject());
         EXPECT_TRUE(user->pressed);
+        if (abortAfterQuit)
+            EXPECT_TRUE(abortAfterQuit->pressed);
         EXPECT_EQ(heldWrites(), heldBefore + 1) << "the save did not wait for the write";
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         EXPECT_TRUE(m_frame->isModified());
