@@ -1744,8 +1744,9 @@ TEST_P(ProjectFileHeldReads, ASaveWhoseWriteNeverReturnsEndsAtAbortAndQuitKeepin
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(m_frame->saveProject());
         EXPECT_TRUE(user->pressed);
-        if (abortAfterQuit)
+        if (abortAfterQuit) {
             EXPECT_TRUE(abortAfterQuit->pressed);
+        }
         EXPECT_EQ(heldWrites(), heldBefore + 1) << "the save did not wait for the write";
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         EXPECT_TRUE(m_frame->isModified());
