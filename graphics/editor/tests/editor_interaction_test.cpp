@@ -184,6 +184,17 @@ protected:
         return testsupport::yieldAndPumpUntil([&] { return editor->releases > before; });
     }
     bool clickAt(const wxPoint& window) { return moveTo(window) && press() && release(); }
+    // Where the pointer and the last motion were, for a move that did not arrive.
+    std::string pointerReport() const
+    {
+        const wxPoint pointer = editor->ScreenToClient(wxGetMousePosition());
+        const wxPoint place = editor->ClientToScreen(wxPoint());
+        return "pointer " + std::to_string(pointer.x) + "," + std::to_string(pointer.y) + " last motion " +
+               std::to_string(editor->lastMotion.x) + "," + std::to_string(editor->lastMotion.y) + " of " +
+               std::to_string(editor->motions) + " editor at " + std::to_string(place.x) + "," +
+               std::to_string(place.y) + (editor->HasCapture() ? " captured" : "") +
+               (frame->IsActive() ? " active" : "");
+    }
     // The drag starts at the first motion with the button held, one pixel on from the press.
     bool drag(const wxPoint& from, const wxPoint& to)
     {
@@ -362,10 +373,10 @@ TEST_F(EditorInteraction, TheRulersRunGuideLineDrags)
     testsupport::flushEvents();
     const int s = editor->GetRulerSize();
     auto guideDrag = [&]() { return dynamic_cast<CGuideLineDragController*>(editor->GetDragController().get()); };
-    ASSERT_TRUE(moveTo(wxPoint(150, s / 2)));
+    ASSERT_TRUE(moveTo(wxPoint(150, s / 2))) << pointerReport();
     ASSERT_TRUE(guideDrag());
     EXPECT_EQ(guideDrag()->GetOrientation(), 1);
-    ASSERT_TRUE(moveTo(wxPoint(160, s / 2)));
+    ASSERT_TRUE(moveTo(wxPoint(160, s / 2))) << pointerReport();
     ASSERT_TRUE(press() && release());
     EXPECT_EQ(editor->GetGuideLineCount(), 1);
     const int entries = editor->GetOperationHistory()->GetCount();
