@@ -157,11 +157,19 @@ protected:
         const CDoublePoint p = editor->DocumentToWindow(CDoublePoint(x, y));
         return wxPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
     }
+    // Under a window manager a lone motion just after the editor grabbed the pointer is now and then lost (the toolkit
+    // takes it for the pointer's entry into the grab) and only the next one arrives. A hand moves on: one pixel aside
+    // and back.
     bool moveTo(const wxPoint& window)
     {
         const int before = editor->motions;
+        const auto arrived = [&] { return editor->motions > before && editor->lastMotion == window; };
         wxUIActionSimulator().MouseMove(editor->ClientToScreen(window));
-        return testsupport::yieldAndPumpUntil([&] { return editor->motions > before && editor->lastMotion == window; });
+        if (testsupport::yieldAndPumpUntil(arrived, 100))
+            return true;
+        wxUIActionSimulator().MouseMove(editor->ClientToScreen(window + wxPoint(1, 0)));
+        wxUIActionSimulator().MouseMove(editor->ClientToScreen(window));
+        return testsupport::yieldAndPumpUntil(arrived);
     }
     // Moves there in steps so that every stretch reaches the editor as motion.
     bool glideTo(const wxPoint& from, const wxPoint& to, int steps = 5)
@@ -185,7 +193,7 @@ protected:
     }
     bool clickAt(const wxPoint& window) { return moveTo(window) && press() && release(); }
     // Where the pointer and the last motion were, for a move that did not arrive.
-    std::string pointerReport() const
+    std::string pointerReport()
     {
         const wxPoint pointer = editor->ScreenToClient(wxGetMousePosition());
         const wxPoint place = editor->ClientToScreen(wxPoint());
