@@ -5,6 +5,13 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 # Each phase says when it starts, so that a slow run shows where its time went.
 phase() { printf '== %s at %d s\n' "$1" "$SECONDS"; }
+# The build folders and the tests' files take about 5 GB; a full disk shows up later as a linker's bus error or a
+# test's cut file, so it is said first.
+free_gb=$(( $(df --output=avail -k "$LUMETTA_ROOT" | tail -n 1) / 1048576 ))
+printf '== %d GB free where the trees are built\n' "$free_gb"
+if [ "$free_gb" -lt 8 ]; then
+    echo "warning: the test command needs about 8 GB of free disk space; builds and tests may fail for the want of it" >&2
+fi
 lumetta_configure RelWithDebInfo
 phase build
 lumetta_build

@@ -186,6 +186,9 @@ TEST_P(ProjectFileLargeToken, LoadsWithinAFewTimesTheFilesSize)
         if (!outsideTracks)
             token();
         out << "<picture filename=\"file://" << photos[1].utf8_string() << "\" duration=\"4\"/></tracks></movieeditor>";
+        out.close();
+        // A full disk cuts the file short, which the load would rightly refuse.
+        ASSERT_TRUE(out) << "the project of " << length << " bytes could not be written";
     }
     const long fileKiB = long(wxFileName(project).GetSize().GetValue() / 1024);
 
