@@ -228,6 +228,10 @@ void CShowProjectSnapshot::restart(const CShow& show)
     m_resolved.clear();
     m_main.clear();
     m_titles.clear();
+    // Room for the whole show at once: grown as the slices go, the copy would move every item taken so far inside one
+    // slice (at 100,000 pictures, most of a second of the window's, more where the machine is busy).
+    m_main.reserve(show.getItems(ShowTrack::main).size());
+    m_titles.reserve(show.getItems(ShowTrack::titles).size());
     m_restart = false;
 }
 
@@ -312,6 +316,9 @@ bool CShowProjectSnapshot::takeMore(std::chrono::steady_clock::duration slice)
     constexpr std::size_t kItemsBetweenLooks = 256;
     for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
         const std::size_t count = show.getItems(track).size();
+        // Items added since: room for a few more beside them, so that each addition does not move them all again.
+        if (taken(track).capacity() < count)
+            taken(track).reserve(count + count / 16);
         while (taken(track).size() < count) {
             const std::size_t stop = std::min(count, taken(track).size() + kItemsBetweenLooks);
             for (std::size_t i = taken(track).size(); i < stop; ++i)

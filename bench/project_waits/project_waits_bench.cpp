@@ -47,12 +47,14 @@
 //       the load ran (a ping every 50 ms from another thread), after it until the last thumbnail, and over the edits.
 //   project_waits_bench --save PROJECT [--runs 5] [--cores 2|all]
 //       A copy of the project, opened by File > Load through a symbolic link to it, then File > Save twice: how long
-//       each save takes, the size of the file written and whether the link is still a link; the longest the window
+//       each save takes and the program's processor time meanwhile (saved_cpu_s: against the time taken, what the
+//       cores gave it), the size of the file written and whether the link is still a link; the longest the window
 //       took to answer during the saves (a ping every 50 ms from another thread) and the most resident memory over
 //       that of the loaded project; then a change and the autosave's turn: how long the turn held the window, when
 //       the autosave file was written, the longest answer and the memory over the project meanwhile. With
 //       --abort-after S, Abort is pressed S seconds after the save's progress shows instead: how long it took, and
-//       whether the old file, the project's "modified" and nothing beside the file stayed.
+//       whether the old file, the project's "modified" and nothing beside the file stayed. With PROJECT_WAITS_STALLS
+//       set, each time the window answered late (0.3 s or more) is printed on stderr with the stacks of its thread.
 //   project_waits_bench --produce-kill FOLDER [--kill-at F]
 //       A project of the first twelve photos of FOLDER produced as WMV 720p at the best quality through the
 //       production wizard; the program is killed (SIGKILL) once the production's bar passes F (0.5 by default), and
@@ -76,6 +78,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -87,6 +92,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -516,23 +522,158 @@ double processCpuSeconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// With PROJECT_WAITS_STALLS set, the pinger also looks at what the window's thread is doing while an answer is late:
+// every 20 ms once a ping has waited 0.15 s, a signal makes that thread note its own stack, and the stalls are printed
+// (on stderr) with their stacks when the pinger stops.
+namespace stalls {
+struct Sample
+{
+    double at = 0; // seconds since the pinger began
+    int stall = 0; // which late ping it was taken for
+    int depth = 0;
+    void* frames[48] = {};
+};
+constexpr int kCapacity = 3000;
+Sample g_samples[kCapacity];
+std::atomic<int> g_count{0};
+std::atomic<int> g_stall{0};
+std::atomic<double> g_since{0};
+
+double monotonicNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+void onSignal(int)
+{
+    const int index = g_count.load();
+    if (index >= kCapacity)
+        return;
+    Sample& sample = g_samples[index];
+    sample.at = monotonicNow() - g_since.load();
+    sample.stall = g_stall.load();
+    sample.depth = ::backtrace(sample.frames, 48);
+    g_count.store(index + 1);
+}
+
+bool wanted()
+{
+    static const bool on = std::getenv("PROJECT_WAITS_STALLS") != nullptr;
+    return on;
+}
+
+void begin()
+{
+    void* warm[4];
+    ::backtrace(warm, 4); // loads the unwinder outside the handler
+    g_count.store(0);
+    g_since.store(monotonicNow());
+    struct sigaction action
+    {
+    };
+    action.sa_handler = &onSignal;
+    action.sa_flags = SA_RESTART;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPROF, &action, nullptr);
+}
+
+std::string frameName(void* address)
+{
+    Dl_info info{};
+    if (!::dladdr(address, &info) || !info.dli_sname) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%p", address);
+        return text;
+    }
+    int status = 0;
+    char* plain = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : info.dli_sname;
+    std::free(plain);
+    // Template arguments and parameter lists make the stacks unreadable.
+    std::string shortName;
+    int depth = 0;
+    for (const char c : name) {
+        if (c == '<' || c == '(')
+            ++depth;
+        if (depth == 0)
+            shortName += c;
+        if ((c == '>' || c == ')') && depth > 0)
+            --depth;
+    }
+    return shortName;
+}
+
+// Each stall of `minimum` seconds or more: when it was, and its stacks (innermost first) with how many samples each.
+void print(const char* phase, double minimum)
+{
+    const int count = std::min(g_count.load(), kCapacity);
+    int first = 0;
+    while (first < count) {
+        int last = first;
+        while (last + 1 < count && g_samples[last + 1].stall == g_samples[first].stall)
+            ++last;
+        const double length = g_samples[last].at - g_samples[first].at + 0.15;
+        if (length >= minimum) {
+            std::fprintf(stderr, "stall %s: from %.3f s, about %.2f s, %d samples\n", phase, g_samples[first].at - 0.15,
+                         length, last - first + 1);
+            std::vector<std::pair<std::string, int>> stacks;
+            for (int i = first; i <= last; ++i) {
+                std::string stack;
+                for (int f = 2; f < std::min(g_samples[i].depth, 40); ++f)
+                    stack += (f > 2 ? " < " : "") + frameName(g_samples[i].frames[f]);
+                auto found = std::find_if(stacks.begin(), stacks.end(), [&](auto& s) { return s.first == stack; });
+                if (found == stacks.end())
+                    stacks.emplace_back(stack, 1);
+                else
+                    ++found->second;
+            }
+            for (const auto& [stack, times] : stacks)
+                std::fprintf(stderr, "  %dx %s\n", times, stack.c_str());
+        }
+        first = last + 1;
+    }
+    std::fflush(stderr);
+}
+} // namespace stalls
+
 // Asks the window every 50 ms from a thread of its own and notes how long each answer took: the longest wait, and
 // the last time a wait passed half a second (seconds after `since`).
 class CPinger
 {
 public:
-    CPinger(wxEvtHandler& window, Clock::time_point since) : m_since(since)
+    CPinger(wxEvtHandler& window, Clock::time_point since, const char* phase = "")
+        : m_since(since), m_phase(phase), m_windowThread(static_cast<pid_t>(::syscall(SYS_gettid)))
     {
+        if (stalls::wanted())
+            stalls::begin();
         m_thread = std::thread([this, &window] {
+            std::vector<Clock::time_point> asks;
+            Clock::time_point sampled{};
             while (!m_stop.load()) {
-                const Clock::time_point asked = Clock::now();
-                window.CallAfter([this, asked] {
-                    const double took = secondsSince(asked);
-                    m_longest = std::max(m_longest, took);
-                    if (took > 0.5)
-                        m_lastSlow = std::chrono::duration<double>(Clock::now() - m_since).count();
-                });
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const Clock::time_point now = Clock::now();
+                if (asks.empty() || now - asks.back() >= std::chrono::milliseconds(50)) {
+                    const Clock::time_point asked = now;
+                    const int number = static_cast<int>(asks.size());
+                    asks.push_back(asked);
+                    window.CallAfter([this, asked, number] {
+                        const double took = secondsSince(asked);
+                        m_longest = std::max(m_longest, took);
+                        if (took > 0.5)
+                            m_lastSlow = std::chrono::duration<double>(Clock::now() - m_since).count();
+                        m_answered.store(number + 1);
+                    });
+                }
+                const int waiting = m_answered.load();
+                if (stalls::wanted() && waiting < static_cast<int>(asks.size()) &&
+                    now - asks[static_cast<std::size_t>(waiting)] >= std::chrono::milliseconds(150) &&
+                    now - sampled >= std::chrono::milliseconds(20)) {
+                    sampled = now;
+                    stalls::g_stall.store(waiting);
+                    ::syscall(SYS_tgkill, ::getpid(), m_windowThread, SIGPROF);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
     }
@@ -541,15 +682,21 @@ public:
     void stop()
     {
         m_stop.store(true);
-        if (m_thread.joinable())
+        if (m_thread.joinable()) {
             m_thread.join();
+            if (stalls::wanted())
+                stalls::print(m_phase, 0.3);
+        }
     }
     double longest() const { return m_longest; }
     double answersAfter() const { return m_lastSlow; }
 
 private:
     Clock::time_point m_since;
+    const char* m_phase;
+    pid_t m_windowThread;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_answered{0};
     std::thread m_thread;
     // Touched on the window's thread only.
     double m_longest = 0;
@@ -894,14 +1041,18 @@ private:
                 return;
             }
             double seconds[2] = {0, 0};
+            // The program's processor time over each save: against the time it took, what the cores gave it.
+            double cpu[2] = {0, 0};
             double longest = 0;
             long peakKb = 0;
-            for (double& took : seconds) {
-                CPinger pinger(*m_frame, Clock::now());
+            for (int i = 0; i < 2; ++i) {
+                CPinger pinger(*m_frame, Clock::now(), "save");
                 CRssWatch rss;
                 const Clock::time_point start = Clock::now();
+                const double cpuBefore = processCpuSeconds();
                 command(med::CSlideshowMovieEditorFrame::kSaveProjectId);
-                took = secondsSince(start);
+                seconds[i] = secondsSince(start);
+                cpu[i] = processCpuSeconds() - cpuBefore;
                 pinger.stop();
                 longest = std::max(longest, pinger.longest());
                 peakKb = std::max(peakKb, rss.peakKb());
@@ -912,17 +1063,18 @@ private:
             ::stat(copy.c_str(), &info);
             std::snprintf(text, sizeof text,
                           "saved_s=%.3f saved_again_s=%.3f bytes=%lld pictures=%d link_kept=%d "
-                          "save_longest_answer_s=%.3f save_peak_over_mib=%.1f loaded_rss_mib=%.1f",
+                          "save_longest_answer_s=%.3f save_peak_over_mib=%.1f loaded_rss_mib=%.1f saved_cpu_s=%.3f "
+                          "saved_again_cpu_s=%.3f",
                           seconds[0], seconds[1], static_cast<long long>(info.st_size), loaded,
                           std::filesystem::is_symlink(link) ? 1 : 0, longest, (peakKb - loadedRssKb) / 1024.0,
-                          loadedRssKb / 1024.0);
+                          loadedRssKb / 1024.0, cpu[0], cpu[1]);
             report(text);
             // The autosave's turn after a change: it never holds the window.
             const std::string autosaveFile = med::getMovieEditorApp()->getAutosaveFile().GetFullPath().utf8_string();
             std::filesystem::remove(autosaveFile);
             m_frame->markModified();
             const long beforeAutosaveKb = currentRssKb();
-            CPinger pinger(*m_frame, Clock::now());
+            CPinger pinger(*m_frame, Clock::now(), "autosave");
             CRssWatch rss;
             const Clock::time_point start = Clock::now();
             {
@@ -1203,8 +1355,11 @@ int runChild(const ChildPlan& plan)
     const std::string folder =
         wxFileName(wxString::FromUTF8(executable, static_cast<std::size_t>(length))).GetPath().utf8_string();
     // Folders of its own, as a first start of the program on the machine.
+    // The run's parent made it and removes it when the run has ended, however it ended.
+    const char* root = std::getenv("PROJECT_WAITS_ROOT");
     char rootTemplate[] = "/tmp/project_waits.XXXXXX";
-    const char* root = ::mkdtemp(rootTemplate);
+    if (!root)
+        root = ::mkdtemp(rootTemplate);
     if (!root)
         return 2;
     for (const char* name :
@@ -1274,11 +1429,23 @@ cpu_set_t chosenCores(int count, std::string& described)
 RunResult runOnce(const std::vector<std::string>& arguments, const cpu_set_t& cores, long limitKb, double timeout)
 {
     RunResult result;
-    int out[2];
-    if (::pipe(out) != 0)
+    // The run's folders: at 100,000 pictures its saved projects take a few hundred MB.
+    char rootTemplate[] = "/tmp/project_waits.XXXXXX";
+    const char* root = ::mkdtemp(rootTemplate);
+    if (!root)
         return result;
+    const auto removeRoot = [root] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    };
+    int out[2];
+    if (::pipe(out) != 0) {
+        removeRoot();
+        return result;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("PROJECT_WAITS_ROOT", root, 1);
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
@@ -1323,6 +1490,7 @@ RunResult runOnce(const std::vector<std::string>& arguments, const cpu_set_t& co
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     reader.join();
+    removeRoot();
     result.peakRssKb = usage.ru_maxrss;
     return result;
 }
@@ -1514,6 +1682,7 @@ int runParent(int argc, char** argv)
                            "pictures_after",
                            "saved_s",
                            "saved_again_s",
+                           "saved_cpu_s",
                            "bytes",
                            "load_longest_answer_s",
                            "progress_off_x",

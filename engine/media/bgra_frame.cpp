@@ -204,7 +204,7 @@ private:
     // (up to 32 MiB), and then every thread's arena keeps as much freed memory again.
     static void* mapBlock(size_t size, int protection = PROT_READ | PROT_WRITE)
     {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
         (void)protection;
         return std::aligned_alloc(kHugePage, size); // the address checker watches the block's ends
 #else
@@ -252,7 +252,7 @@ private:
     // joined or grown before may span several).
     static bool moveBlock(uint8_t* block, size_t capacity, uint8_t* to)
     {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
         (void)block;
         (void)capacity;
         (void)to;
@@ -272,7 +272,7 @@ private:
 
     static void unmapBlock(void* block, size_t capacity)
     {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
         (void)capacity;
         std::free(block);
 #else
@@ -282,7 +282,7 @@ private:
 
     static constexpr size_t kMaxIdle = 8;
     // Blocks from the kernel can be cut, joined and moved; under the address checker they come from the allocator.
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
     static constexpr bool kCanCut = false;
 #else
     static constexpr bool kCanCut = true;

@@ -8,6 +8,16 @@
 #include <list>
 #include <mutex>
 
+// Whether the address checker is built in: gcc says so with a macro, clang only as a feature. Its builds take the
+// frames' large blocks from the allocator, whose ends it watches, instead of mapping them.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_ADDRESS_CHECKED 1
+#endif
+#endif
+
 namespace kestrel::media {
 
 class CBgraFrame

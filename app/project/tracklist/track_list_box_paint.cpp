@@ -40,6 +40,7 @@ void trackListPaintDraw(wxDC& dc, const wxBitmap& bitmap, int x, int y, bool mas
 
 void CTrackListBox::paintContent(wxDC& dc)
 {
+    const CTrackListBoxTimelineRow::CHeightKept height(*m_timelineRow);
     const wxSize client = GetClientSize();
     const peru::P<CSkinManager>& skin = getSkinManager();
     dc.GradientFillLinear(wxRect(client), skin->getColour(0), skin->getColour(1), wxDOWN);

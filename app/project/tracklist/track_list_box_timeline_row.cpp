@@ -112,8 +112,22 @@ CTrackListBoxTimelineRow::~CTrackListBoxTimelineRow() = default;
 
 int CTrackListBoxTimelineRow::getHeight()
 {
+    if (m_heightKeepers > 0)
+        return m_keptHeight;
     const int dpi = m_trackList ? m_trackList->GetDPI().x : 96;
     return 24 * (dpi > 0 ? dpi : 96) / 96;
+}
+
+CTrackListBoxTimelineRow::CHeightKept::CHeightKept(CTrackListBoxTimelineRow& row) : m_row(row)
+{
+    if (m_row.m_heightKeepers == 0)
+        m_row.m_keptHeight = m_row.getHeight();
+    ++m_row.m_heightKeepers;
+}
+
+CTrackListBoxTimelineRow::CHeightKept::~CHeightKept()
+{
+    --m_row.m_heightKeepers;
 }
 
 void CTrackListBoxTimelineRow::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)

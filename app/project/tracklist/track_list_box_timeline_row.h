@@ -43,6 +43,19 @@ public:
     void setOwner(CDynamicRowListBox* owner) override { m_owner = owner; }
     // 24 pixels at 96 pixels per inch, scaled with the window's horizontal resolution.
     int getHeight() override;
+    // While one lives, the height is the one it found: the window's resolution is a round trip to the display, and a
+    // paint reads the height for every row of every line in sight (on a busy machine, most of a paint's time).
+    class CHeightKept
+    {
+    public:
+        explicit CHeightKept(CTrackListBoxTimelineRow& row);
+        ~CHeightKept();
+        CHeightKept(const CHeightKept&) = delete;
+        CHeightKept& operator=(const CHeightKept&) = delete;
+
+    private:
+        CTrackListBoxTimelineRow& m_row;
+    };
     double getLength() override { return m_length; }
     void computeLine(double start, double end, double& lineStart, double& lineEnd) override
     {
@@ -60,6 +73,8 @@ public:
 private:
     double m_length = 0;
     wxWindow* m_trackList;
+    int m_heightKeepers = 0;
+    int m_keptHeight = 0;
     CDynamicRowListBox* m_owner = nullptr;
     std::unique_ptr<wxBitmap> m_rulerBackground;
 };

@@ -88,7 +88,7 @@ TEST(LargePictures, FreedBlocksServeTheNextPictures)
     {
         const BigBlockCounts idle = bigBlockCounts();
         CBgraFrame small = CBgraFrame::allocate(1024, 1024);
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
         EXPECT_NE(small.data(), first);
 #else
         EXPECT_EQ(bigBlockCounts().freshBytes, idle.freshBytes);
@@ -135,7 +135,7 @@ TEST(LargePictures, IdleAndUsedBlocksNeverExceedTheMostUsedAtOnce)
     EXPECT_LE(after.peakBytes, std::max(before.peakBytes, needed));
     EXPECT_LE(after.idleBytes, after.peakBytes + kBigBlockSlackBytes);
     EXPECT_GT(after.reused, before.reused); // the sizes that come again still take their blocks
-#ifndef __SANITIZE_ADDRESS__
+#ifndef KESTREL_ADDRESS_CHECKED
     EXPECT_EQ(after.freshBytes, freshAfterFirstRound) << "fresh pages after the first round";
 #endif
 }
@@ -150,7 +150,7 @@ constexpr int kWide = 32000;
 // not cut.)
 TEST(LargePictures, PicturesTakeOnlyTheirPartOfAnIdleBlock)
 {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
     GTEST_SKIP() << "blocks from the allocator are not cut";
 #else
     // Blocks are whole 2 MiB pages of the picture's rows and its 64 spare bytes.
@@ -201,7 +201,7 @@ TEST(LargePictures, ALargerPictureTakesTheIdleBlocks)
     BigBlockCounts before = bigBlockCounts();
     CBgraFrame larger = CBgraFrame::allocate(kWide, rows + 250); // 32 MB more
     BigBlockCounts after = bigBlockCounts();
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
     EXPECT_EQ(after.made, before.made + 1);
     EXPECT_EQ(after.freshBytes - before.freshBytes, block(rows + 250));
 #else
@@ -232,7 +232,7 @@ TEST(LargePictures, ALargerPictureTakesTheIdleBlocks)
         EXPECT_EQ(both.row(0)[0], 1);
         EXPECT_EQ(both.row(bothRows - 1)[(kWide - 1) * 4 + 3], 2);
     }
-#ifndef __SANITIZE_ADDRESS__
+#ifndef KESTREL_ADDRESS_CHECKED
     EXPECT_EQ(before.idleBytes, block(aRows) + block(bRows));
     EXPECT_EQ(after.made, before.made);
     EXPECT_EQ(after.freshBytes - before.freshBytes, block(bothRows) - block(aRows) - block(bRows));
@@ -245,7 +245,7 @@ TEST(LargePictures, ALargerPictureTakesTheIdleBlocks)
 // between them keep the blocks apart. (Under the address checker blocks come from the allocator and are not moved.)
 TEST(LargePictures, ManyIdleBlocksKeepTheirPages)
 {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTREL_ADDRESS_CHECKED
     GTEST_SKIP() << "blocks from the allocator are not moved";
 #else
     // Larger than all the blocks earlier cases left idle: it takes them all, so the blocks freed below are the only

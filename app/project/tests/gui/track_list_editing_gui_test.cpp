@@ -23,6 +23,7 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
+#include "app/project/tracklist/track_list_box_timeline_row.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "graphics/document/skin_manager.h"
 #include "tests/support/program_folder.h"
@@ -40,6 +41,13 @@ public:
     using CSlideshowTrackListBox::CSlideshowTrackListBox;
     CTrackListKeys getKeyState() const override { return keys; }
     CTrackListKeys keys;
+    // Each ask is a round trip to the display.
+    wxSize GetDPI() const override
+    {
+        ++dpiAsked;
+        return CSlideshowTrackListBox::GetDPI();
+    }
+    mutable int dpiAsked = 0;
 };
 
 class TrackListEditingGui : public ::testing::Test
@@ -550,6 +558,21 @@ TEST_F(TrackListEditingGui, AScrolledListPaintsThePicturesInSight)
         painted += inSight ? 1 : 0;
     }
     EXPECT_GT(painted, 0);
+}
+
+// The window's resolution, which sizes the ruler, is a round trip to the display: a paint asks it once, not for each
+// row of each line in sight, and what asks after the paint asks again.
+TEST_F(TrackListEditingGui, APaintAsksTheDisplayForTheWindowsResolutionOnce)
+{
+    addShow(40);
+    ASSERT_GT(m_list->getLineCount(), 3);
+    const int rulerHeight = m_list->getTimelineRow().getHeight();
+    m_list->dpiAsked = 0;
+    const wxImage painted = paint();
+    EXPECT_EQ(m_list->dpiAsked, 1);
+    EXPECT_EQ(m_list->getTimelineRow().getHeight(), rulerHeight);
+    EXPECT_EQ(m_list->dpiAsked, 2);
+    EXPECT_EQ(rulerHeight, 24 * m_list->GetDPI().x / 96);
 }
 
 TEST_F(TrackListEditingGui, ADropSnapsByTheKeysOfTheReleaseEvent)
