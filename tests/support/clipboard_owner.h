@@ -118,6 +118,9 @@ public:
         if (m_pid != 0)
             ::kill(m_pid, SIGKILL);
     }
+    // The offers after this take that selection in place of the clipboard: "PRIMARY", as a program whose text the
+    // user selected.
+    bool select(const std::string& selection) { return ask("select " + selection) == "selected"; }
     // Leaves the clipboard without owner.
     bool release() { return ask("release") == "released"; }
     // The selection requests of other programs it has answered so far; -1 when it does not answer.

@@ -172,6 +172,38 @@ inline bool settledInItsFrame(wxWindow& window)
         1000);
 }
 
+// Asks for the top-level window's close as the title bar's × does: through the window manager when one runs
+// (_NET_CLOSE_WINDOW, which it passes on as WM_DELETE_WINDOW), else straight to the window as a manager would pass it
+// on. Sent over a connection of its own, as another program's; whether it was sent.
+inline bool closeFromWindowManager(const wxWindow& window)
+{
+    const unsigned long target = xWindowOf(window);
+    Display* display = target ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.format = 32;
+    Status sent = 0;
+    if (managerRuns(display)) {
+        event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+        event.xclient.data.l[0] = CurrentTime;
+        // As a task bar or pager asks.
+        event.xclient.data.l[1] = 2;
+        sent = XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                          &event);
+    } else {
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        sent = XSendEvent(display, target, False, NoEventMask, &event);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent != 0;
+}
+
 // Openbox on the display of DISPLAY while it lives, unless a manager runs there already.
 class CWindowManager
 {

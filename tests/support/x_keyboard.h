@@ -56,8 +56,9 @@ inline bool pressWithControl(Display* display, char letter)
     return true;
 }
 
-// The left button pressed and released at a point of the screen; false when the display or XTest is missing.
-inline bool clickOnDisplay(Display* display, int x, int y)
+// A button (the left one unless told) pressed and released at a point of the screen; false when the display or
+// XTest is missing.
+inline bool clickOnDisplay(Display* display, int x, int y, unsigned int button = 1)
 {
     using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
     using FakeButton = int (*)(Display*, unsigned int, int, unsigned long);
@@ -66,8 +67,8 @@ inline bool clickOnDisplay(Display* display, int x, int y)
     if (!fakeMotion || !fakeButton || !display)
         return false;
     fakeMotion(display, -1, x, y, 0);
-    fakeButton(display, 1, True, 0);
-    fakeButton(display, 1, False, 0);
+    fakeButton(display, button, True, 0);
+    fakeButton(display, button, False, 0);
     XFlush(display);
     return true;
 }

@@ -24,6 +24,7 @@
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/util/random.h"
+#include "framework/platform/toolkit/file_drop.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
@@ -135,6 +136,7 @@ CSelectMusicDialog::CSelectMusicDialog(wxWindow* parent)
     playerHost->GetSizer()->Add(m_previewPanel, 1, wxEXPAND | wxALL, 0);
 
     DragAcceptFiles(true);
+    peru::win32::boundFileDrops(this);
     m_playingTitle.clear();
     wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, XRCID("HelpButton"));
     SetAcceleratorTable(wxAcceleratorTable(1, &help));

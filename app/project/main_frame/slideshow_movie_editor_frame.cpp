@@ -45,6 +45,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
+#include "framework/platform/toolkit/file_drop.h"
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/editor/display_widgets.h"
 #include "graphics/editor/operation_history.h"
@@ -201,6 +202,7 @@ void CSlideshowMovieEditorFrame::buildLayout(wxWindow* parent)
     }
 
     DragAcceptFiles(true);
+    peru::win32::boundFileDrops(this);
     SetFocus();
     m_cutSearchStatus.clear();
     createPreview();
@@ -1078,6 +1080,12 @@ bool CSlideshowMovieEditorFrame::confirmLeaveModifiedProject()
 
 void CSlideshowMovieEditorFrame::onClose(wxCloseEvent& event)
 {
+    // The question would offer a save while one runs, or leave a load half done: the close waits for the work.
+    if (m_projectFileBusy && event.CanVeto()) {
+        event.Veto();
+        holdUntilProjectWorkEnds(AfterProjectWork::close);
+        return;
+    }
     if (m_interactiveClose) {
         // As Quit: unsaved changes are offered to be saved first; Cancel or a failed save keeps the window.
         if (event.CanVeto() && !confirmLeaveModifiedProject()) {

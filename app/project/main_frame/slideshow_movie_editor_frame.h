@@ -2,6 +2,7 @@
 // The main window's base: layout, menus, status bar, commands, keys, timers, geometry and closing, plus the
 // program commands of the Settings and Help menus. The slideshow window derives from it and supplies the
 // project-specific operations.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/show/show_history.h"
 #include "framework/core/object/object.h"
+#include "framework/core/toolkit/close_stand_in.h"
 #include "framework/platform/icon.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/modal_frame.h"
@@ -158,6 +160,9 @@ public:
     // What Save and the autosave write, taken on the window's thread and printed on the write's own. A frame that
     // can hands a snapshot of its show; here it is saveStateBytes' bytes.
     virtual peru::P<IProjectWriteSource> takeProjectWriteSource();
+    // How long each slice of copying the show for Save and the autosave takes of the window's time at most; none
+    // takes the fewest items a slice takes.
+    virtual std::chrono::steady_clock::duration projectTakingSlice() const;
     // A frame with a show of its own takes it a slice at a time between the window's events (a long show's copy held
     // the window for most of a second): the snapshot begun here is made whole before takeProjectWriteSource is asked,
     // which then hands it (takeWholeSnapshot). Null where takeProjectWriteSource takes the project at once.
@@ -377,7 +382,7 @@ protected:
     wxMenuItem* menuItemOfKey(const wxKeyEvent& event);
     // Quit while a load or save holds the window: the load stops as at its Abort, a save ends; then the request goes
     // on with the project the window has.
-    enum class AfterProjectWork { nothing, quit };
+    enum class AfterProjectWork { nothing, quit, close };
     void holdUntilProjectWorkEnds(AfterProjectWork after);
     void onKeyDown(wxKeyEvent& event);
     void onTimer(wxTimerEvent& event);
@@ -552,6 +557,8 @@ private:
     peru::P<CShow> m_listenedShow;
     // Project files.
     bool m_projectFileBusy = false;
+    // A window manager's close of the window while a load or save holds it is held until the work is done.
+    std::unique_ptr<peru::CCloseStandIn> m_closeStandIn;
     wxWeakRef<wxWindow> m_loadProgress;
     // What the user asked for while a load or save held the window, carried out once it is done and no box its end
     // shows (an error, the files a load left out) is up any more.
@@ -580,8 +587,8 @@ private:
     // The snapshot made whole for the next takeProjectWriteSource (takeWholeSnapshot).
     peru::P<CShowProjectSnapshot> m_wholeSnapshot;
     // The window's events dispatched meanwhile: the show taken a slice at a time, then the write started by start, then
-    // its end, with the progress shown and its Abort heard.
-    void waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
+    // its end, with the progress shown and its Abort heard. False when Abort came before the write was started.
+    bool waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
                              peru::P<CProjectFileWrite>& write);
     bool m_projectLoadLeftOut = false;
     bool m_projectArriving = false;

@@ -22,6 +22,7 @@
 #include "app/show/show_edits.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/toolkit/aside_run.h"
+#include "framework/platform/toolkit/file_drop.h"
 #include "render/enginelink/kestrel_handler.h"
 
 namespace med {
@@ -245,8 +246,10 @@ void CSlideshowMovieEditorFrame::dropFilesOnTrackList(const wxArrayString& paths
 
 void CSlideshowMovieEditorFrame::installFileDropTarget()
 {
-    if (m_trackList && !m_trackList->GetDropTarget())
+    if (m_trackList && !m_trackList->GetDropTarget()) {
         m_trackList->SetDropTarget(new CTrackListFileDropTarget(this));
+        peru::win32::boundFileDrops(m_trackList);
+    }
 }
 
 void CSlideshowMovieEditorFrame::dropFiles(const wxArrayString& paths, double time)

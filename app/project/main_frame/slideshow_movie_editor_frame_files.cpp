@@ -53,12 +53,15 @@ bool CSlideshowMovieEditorFrame::beginProjectFileWork()
     if (m_projectFileBusy)
         return false;
     m_projectFileBusy = true;
+    // The window is disabled for most of the work, and the toolkit would drop a close; onClose holds it.
+    m_closeStandIn = std::make_unique<peru::CCloseStandIn>(*this);
     return true;
 }
 
 void CSlideshowMovieEditorFrame::endProjectFileWork()
 {
     m_projectFileBusy = false;
+    m_closeStandIn.reset();
     m_loadProgress = nullptr;
     // Once the command that ran the work has returned, with the project the window has then.
     if (m_afterProjectWork != AfterProjectWork::nothing)
@@ -87,6 +90,9 @@ void CSlideshowMovieEditorFrame::carryOutAfterProjectWork()
     switch (std::exchange(m_afterProjectWork, AfterProjectWork::nothing)) {
     case AfterProjectWork::quit:
         closeFromOutside();
+        break;
+    case AfterProjectWork::close:
+        Close();
         break;
     case AfterProjectWork::nothing:
         break;
@@ -300,12 +306,15 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
             // leaves the old project whole.
             const ProjectFileWork busy(*this);
             peru::P<CProjectFileWrite> write;
-            waitForProjectWrite(
-                [&] {
-                    return CProjectFileWrite::start(takeProjectWriteSource(), target, kProjectFileMode,
-                                                    kMaxProjectFileBytes);
-                },
-                write);
+            if (!waitForProjectWrite(
+                    [&] {
+                        return CProjectFileWrite::start(takeProjectWriteSource(), target, kProjectFileMode,
+                                                        kMaxProjectFileBytes);
+                    },
+                    write)) {
+                stopped = true;
+                return false;
+            }
             switch (write->getState()) {
             case CProjectFileWrite::State::written:
                 if (write->isDescriptionLeftOut() && m_application)
@@ -341,6 +350,11 @@ bool CSlideshowMovieEditorFrame::saveProjectFile(const wxFileName& file)
     return true;
 }
 
+std::chrono::steady_clock::duration CSlideshowMovieEditorFrame::projectTakingSlice() const
+{
+    return kProjectTakingSlice;
+}
+
 peru::P<IProjectWriteSource> CSlideshowMovieEditorFrame::takeProjectWriteSource()
 {
     std::string bytes;
@@ -348,7 +362,7 @@ peru::P<IProjectWriteSource> CSlideshowMovieEditorFrame::takeProjectWriteSource(
     return projectWriteSourceOf(std::move(bytes));
 }
 
-void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
+bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P<CProjectFileWrite>()>& start,
                                                      peru::P<CProjectFileWrite>& write)
 {
     constexpr int kSteps = 1000;
@@ -380,10 +394,23 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         }
     Disable();
     wxEventLoopGuarantor loop;
+    // Up from the start: copying a long show takes most of a second, and Abort stops it too. The bar pulses until the
+    // write tells how far it is.
+    CKestrelStatusFrame& status = *held.status;
+    status.setHideProgressText(true);
+    status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
+    status.setStatusText2(wxString());
+    status.setProgress(-1, -1);
+    status.Show();
+    const peru::CKeyStandIn keys(*this, status);
     // A slice at a time: with the window disabled and the thumbnails waiting, the show stands as Save found it.
     const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
-    while (snapshot && !snapshot->takeMore(kProjectTakingSlice))
+    while (snapshot && !snapshot->takeMore(projectTakingSlice())) {
         graphics::DispatchPendingEvents();
+        if (status.isAbortRequested())
+            return false;
+        status.setProgress(-1, -1);
+    }
     m_wholeSnapshot = snapshot;
     try {
         write = start();
@@ -392,14 +419,7 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         throw;
     }
     m_wholeSnapshot = nullptr;
-    // Shown once the write is under way: the bar's first value is already how far it is.
-    CKestrelStatusFrame& status = *held.status;
-    status.setHideProgressText(true);
-    status.setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.savestate", "Saving project"));
-    status.setStatusText2(wxString());
-    status.setProgress(0, kSteps);
-    status.Show();
-    const peru::CKeyStandIn keys(*this, status);
+    status.setProgress(static_cast<int>(write->getProgress() * kSteps), kSteps);
     bool stopAsked = false;
     while (!write->getFinished().wait(0)) {
         status.setProgress(static_cast<int>(write->getProgress() * kSteps), kSteps);
@@ -410,6 +430,7 @@ void CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         }
         write->getFinished().wait(kProjectWriteRoundMilliseconds);
     }
+    return true;
 }
 
 void CSlideshowMovieEditorFrame::showSaveError(const wxString& target, const wxString& reason)
@@ -466,7 +487,7 @@ void CSlideshowMovieEditorFrame::takeMoreForAutosave()
 {
     if (!m_autosaveTaking)
         return;
-    if (!m_projectFileBusy && !m_autosaveTaking->takeMore(kProjectTakingSlice)) {
+    if (!m_projectFileBusy && !m_autosaveTaking->takeMore(projectTakingSlice())) {
         nextAutosaveSlice();
         return;
     }

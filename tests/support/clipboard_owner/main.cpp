@@ -9,6 +9,8 @@
 //   stall                   takes the clipboard with a text and a picture, tells what it offers and never hands
 //                           either over, as a program that hangs once asked for its data; "owned"
 //   release                 gives the clipboard up, leaving it without owner; "released"
+//   select <selection>      the commands after it take that selection ("PRIMARY", as a program whose text is
+//                           selected) in place of the clipboard; "selected"
 //   requests                "requests <n>": how many selection requests it has answered so far, TARGETS among them
 //   sent                    "sent <n>": how many bytes of data it has sent so far
 //   dragfile <x> <y> <format> <path>  drags the file's bytes in that format from afar and lets go of them at that
@@ -393,6 +395,12 @@ void command(Owner& owner, const std::string& line)
               {XA_STRING, "never sent"},
               {XInternAtom(owner.display, "image/png", False), "never sent"}},
              false, true);
+    } else if (line.rfind("select ", 0) == 0) {
+        if (owner.owning)
+            XSetSelectionOwner(owner.display, owner.clipboard, None, serverTime(owner));
+        owner.owning = false;
+        owner.clipboard = XInternAtom(owner.display, line.substr(7).c_str(), False);
+        reply("selected");
     } else if (line == "release") {
         XSetSelectionOwner(owner.display, owner.clipboard, None, serverTime(owner));
         XSync(owner.display, False);

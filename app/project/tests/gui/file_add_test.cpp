@@ -14,6 +14,7 @@
 #include <wx/dir.h>
 #include <wx/dnd.h>
 #include <wx/ffile.h>
+#include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -26,20 +27,26 @@
 #include "app/production/status/file_collector.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/clip_item_media.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/rows_draw_show.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
+#include "cmake/test_main/test_paths.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/platform/toolkit/file_drop.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "render/enginelink/kestrel_handler.h"
-#include "app/project/tests/gui/clip_item_media.h"
+#include "render/preview/overlay_panel.h"
+#include "tests/support/clipboard_owner.h"
+#include "tests/support/drag_from_afar.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 
@@ -402,6 +409,59 @@ TEST_F(FileAdd, AFolderDroppedOnTheTrackListGoesInAtTheTimeUnderThePoint)
               (std::vector<wxString>{"p1.png", "p2.png", "p3.png", "a.png", "b.png", "c.png", "p4.png"}));
     EXPECT_EQ(projecttest::rowsAgainstTheirShow(*list), "");
     EXPECT_TRUE(m_frame->isModified());
+}
+
+// Pictures dragged from another program (a file manager) and let go of over the track list or elsewhere on the window
+// go in: the names reach the window through the program's own read. A list of names longer than a drop takes is
+// refused with a word, before the dragging program has handed all of it over. Each drop is told its end.
+TEST_F(FileAdd, PicturesDraggedFromAnotherProgramGoInWhereTheyAreLetGoOf)
+{
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    m_frame->pictureDuration = 5;
+    ASSERT_TRUE(testsupport::showOnScreen(*m_frame));
+    const wxString list = m_folder + "/names";
+    wxFile(list, wxFile::write).Write("file://" + file("a.png") + "\r\nfile://" + file("b.png") + "\r\n");
+    constexpr std::size_t kTooLong = peru::win32::kMaxDroppedFileListBytes + 1000000;
+    const struct
+    {
+        const char* name;
+        wxWindow* window;
+    } places[] = {{"the track list", m_frame->getTrackList()}, {"the preview", m_frame->getPreviewPanel()}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        ASSERT_NE(place.window, nullptr);
+        const wxRect area = place.window->GetScreenRect();
+        const wxPoint at = area.GetPosition() + area.GetSize() / 2;
+        {
+            SCOPED_TRACE("two pictures");
+            m_frame->calls.clear();
+            FileAddDropUser user;
+            ASSERT_EQ(testsupport::dragFromAfar(
+                          [&] { return owner.dragFile(at.x, at.y, "text/uri-list", std::string(list.utf8_str())); }),
+                      "dropped");
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return m_frame->calls.size() == 2; }, 1500));
+            EXPECT_EQ(m_frame->calledNames(), (std::vector<wxString>{"a.png", "b.png"}));
+            EXPECT_EQ(owner.dropFinished(), 1);
+            graphics::DispatchPendingEvents();
+        }
+        {
+            SCOPED_TRACE("names beyond what a drop takes");
+            m_frame->calls.clear();
+            testsupport::CMessageBoxes boxes;
+            const long long sentBefore = owner.sentBytes();
+            ASSERT_EQ(testsupport::dragFromAfar([&] { return owner.dragHuge(at.x, at.y, "text/uri-list", kTooLong); }),
+                      "dropped");
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return owner.dropFinished() >= 0; }, 1500));
+            EXPECT_EQ(owner.dropFinished(), 0);
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 100));
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find("too many"), std::string::npos) << boxes.texts[0];
+            EXPECT_LT(owner.sentBytes() - sentBefore, static_cast<long long>(kTooLong))
+                << "the dragging program was asked for all of its names";
+            EXPECT_TRUE(m_frame->calls.empty());
+        }
+    }
 }
 
 // The slideshow takes pictures only: a video is refused for that, in plain words, not for a missing codec.

@@ -57,6 +57,7 @@
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_read.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace med;
 
@@ -76,9 +77,13 @@ public:
     {
         bool held = false;
         return m_inner->write(out, maxBytes, [&](double done) {
-            if (!held) {
+            // Held once the write has told it is under way: its first reports may still say nothing is done.
+            if (!held && done > 0) {
                 held = true;
+                const bool goOn = progress(done);
                 m_begun->set();
+                if (!goOn)
+                    return false;
                 while (!m_release->wait(5))
                     if (!progress(done))
                         return false;
@@ -107,6 +112,7 @@ public:
     }
     peru::P<IProjectWriteSource> takeProjectWriteSource() override
     {
+        ++sourcesTaken;
         peru::P<IProjectWriteSource> source = CSlideshowEditorFrame::takeProjectWriteSource();
         if (!m_held)
             return source;
@@ -114,6 +120,14 @@ public:
         return std::move(m_held);
     }
     peru::P<CHeldProjectWrite> m_held;
+    // The writes handed the show once it was copied.
+    int sourcesTaken = 0;
+    // Copied in the fewest items at a time, so that the window's events run between many slices whatever the speed.
+    bool shortSlices = false;
+    std::chrono::steady_clock::duration projectTakingSlice() const override
+    {
+        return shortSlices ? std::chrono::steady_clock::duration::zero() : CSlideshowEditorFrame::projectTakingSlice();
+    }
 
     // A new project here asks no "Add files" question; the slideshow frame test answers it.
     void promptAddFiles() override {}
@@ -1173,6 +1187,59 @@ TEST_F(ProjectFileCommands, KeysTypedIntoTheWindowDuringALoadGoToItsProgress)
     EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
 }
 
+// A window manager's close while a load waits for a read that does not come reaches the disabled window: it stops the
+// load as Abort does, then asks about the changed project the window has again (Cancel keeps the window).
+TEST_F(ProjectFileCommands, AWindowManagersCloseDuringALoadStopsItAndAsks)
+{
+    const wxString music = m_folder + "/held.wav";
+    kestrel::media::testgen::writeWav(music.utf8_string(), {22050, 1, 440.0, 0.5, 2.0});
+    testsupport::CHeldRead held;
+    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    engine->setProbeHold([&held, path = music.utf8_string()](const std::string& read) {
+        if (read == path)
+            held.hold();
+    });
+    const wxString text = savedProjectText();
+    const wxString good = m_folder + "/good.sedprj", unending = m_folder + "/held.sedprj";
+    commandsWrite(good, text);
+    commandsWrite(unending, withMusic(text, music));
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    m_frame->addPicture(picture("c.png"));
+    ASSERT_TRUE(testsupport::settledInItsFrame(*m_frame));
+
+    int turns = 0;
+    bool sent = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const bool shown = std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* window) {
+            return dynamic_cast<CKestrelStatusFrame*>(window) && window->IsShownOnScreen();
+        });
+        if (!shown || held.waiting() == 0)
+            return;
+        if (!sent)
+            sent = testsupport::closeFromWindowManager(*m_frame);
+        // A load the close did not reach is stopped long after, so that the test fails rather than waits.
+        if (++turns == 400)
+            commandsPressAbort();
+    });
+    user.Start(20);
+    main_window_test::DialogAnswers answers({wxID_CANCEL});
+    EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(unending), true));
+    user.Stop();
+    EXPECT_TRUE(sent);
+    EXPECT_LT(turns, 400) << "the close stopped the load";
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }));
+    ASSERT_EQ(answers.seen.size(), 1u) << "the close asked about the changed project";
+    EXPECT_EQ(answers.seen[0].rfind("box: ", 0), 0u) << answers.seen[0];
+    EXPECT_EQ(pictures(), 3);
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+    EXPECT_TRUE(m_frame->IsEnabled());
+    engine->setProbeHold({});
+    held.release();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
+}
+
 // Abort at any step of a load ends the load, with the program up, no box, and the project the window had as it was,
 // with its history: while the file is read, while it is parsed, while its tracks are read, while its music is
 // measured, while its items are made, while their rows are drawn, while they are laid out and once they are, until the
@@ -1669,6 +1736,136 @@ TEST_F(ProjectFileCommands, SaveWritesOnItsOwnThreadAndAbortKeepsTheOldFileAndTh
     EXPECT_FALSE(m_frame->GetTitle().EndsWith("*"));
     ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
     EXPECT_EQ(pictures(), 302);
+}
+
+// A window manager's close (the title bar's ×) while Save writes reaches the window, although the window is disabled,
+// and waits for the save: nothing is asked meanwhile and nothing closes. After Abort, which keeps the old file and
+// "*", the close asks about the changed project (Cancel keeps the window); after a save that cleared "*" it closes
+// the window without a question.
+TEST_F(ProjectFileCommands, AWindowManagersCloseDuringSaveWaitsForTheSaveAndThenCloses)
+{
+    const wxString project = manyPicturesProject(300);
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
+    // A window manager passes the close on only to a window it has framed.
+    ASSERT_TRUE(testsupport::settledInItsFrame(*m_frame));
+    int closes = 0;
+    m_frame->Bind(wxEVT_CLOSE_WINDOW, [&closes](wxCloseEvent& event) {
+        ++closes;
+        event.Skip();
+    });
+    const wxWeakRef<wxFrame> window(m_frame);
+    const auto progressShown = [] {
+        return std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* shown) {
+            return dynamic_cast<CKestrelStatusFrame*>(shown) && shown->IsShownOnScreen() &&
+                   !wxTheApp->IsScheduledForDestruction(shown);
+        });
+    };
+
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "Abort" : "written");
+        m_frame->addPicture(picture(abort ? "a.png" : "b.png"));
+        const std::string original = commandsRead(project);
+        closes = 0;
+        const peru::P<CHeldProjectWrite> held = m_frame->holdNextWrite();
+        int turns = 0;
+        bool sent = false, heldWithoutQuestion = false, letGo = false;
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (letGo || !held->hasBegun() || !progressShown())
+                return;
+            if (!sent) {
+                sent = testsupport::closeFromWindowManager(*m_frame);
+                return;
+            }
+            // The close has reached the window: a few turns later it still waits, and nothing was asked.
+            if (closes > 0 && ++turns == 5) {
+                heldWithoutQuestion = window && m_frame->IsShown() && answers.seen.empty() && closes == 1;
+                letGo = true;
+                if (abort)
+                    commandsPressAbort();
+                else
+                    held->release();
+            }
+        });
+        user.Start(20);
+        // A close that never came lets go after a while, so that the test fails rather than waits.
+        wxTimer giveUp;
+        giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { held->release(); });
+        giveUp.StartOnce(10000);
+        EXPECT_EQ(m_frame->saveProjectFile(wxFileName(project)), !abort);
+        user.Stop();
+        giveUp.Stop();
+        held->release();
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(heldWithoutQuestion) << "the close reached the window (" << closes << ") and waited";
+        if (abort) {
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }));
+            EXPECT_EQ(answers.seen.size(), 1u) << "the close asked about the changed project";
+            EXPECT_EQ(closes, 2);
+            ASSERT_TRUE(window) << "Cancel keeps the window";
+            EXPECT_TRUE(m_frame->IsEnabled());
+            EXPECT_TRUE(m_frame->isModified());
+            EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+            EXPECT_TRUE(commandsRead(project) == original) << "Abort keeps the old file";
+            continue;
+        }
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !window; })) << "the saved project's window closed";
+        EXPECT_EQ(answers.seen, Seen{}) << "nothing was left to ask about";
+        EXPECT_EQ(closes, 2);
+        EXPECT_NE(commandsRead(project).find("b.png"), std::string::npos);
+    }
+    if (!window)
+        m_frame = nullptr;
+}
+
+// Save's progress is up from the start, while the show is still being copied a slice at a time for the write, and
+// its Abort stops the save there: the write never begins, the old file stays with nothing beside it, and so does "*".
+TEST_F(ProjectFileCommands, SavesProgressIsUpWhileTheShowIsCopiedAndItsAbortKeepsTheOldFile)
+{
+    // Long enough for its copy to take many slices.
+    const wxString project = manyPicturesProject(30000);
+    m_frame->shortSlices = true;
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
+    m_frame->addPicture(picture("a.png"));
+    const std::string original = commandsRead(project);
+    const peru::P<CHeldProjectWrite> held = m_frame->holdNextWrite();
+    m_frame->sourcesTaken = 0;
+    bool shownWhileCopied = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (shownWhileCopied || m_frame->sourcesTaken > 0 || !m_frame->isProjectFileBusy())
+            return;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window); status && status->IsShown())
+                shownWhileCopied = status->GetTitle() == "Saving project";
+        if (shownWhileCopied)
+            commandsPressAbort();
+    });
+    user.Start(1);
+    // A save that went on lets go at once.
+    wxTimer giveUp;
+    giveUp.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (held->hasBegun())
+            held->release();
+    });
+    giveUp.Start(20);
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_FALSE(m_frame->saveProjectFile(wxFileName(project)));
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    user.Stop();
+    giveUp.Stop();
+    EXPECT_TRUE(shownWhileCopied) << "the progress was up while the show was copied";
+    EXPECT_EQ(m_frame->sourcesTaken, 0) << "Abort stopped the save before its write";
+    EXPECT_TRUE(commandsRead(project) == original) << "Abort keeps the old file";
+    wxArrayString files;
+    EXPECT_EQ(wxDir::GetAllFiles(m_folder, &files, "*.sedprj*", wxDIR_FILES | wxDIR_HIDDEN), 1u);
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
+    EXPECT_TRUE(m_frame->IsEnabled());
+    EXPECT_FALSE(m_frame->isProjectFileBusy());
 }
 
 // The autosave never holds the window: its turn returns at once, the window takes changes while the file is written,

@@ -39,9 +39,12 @@
 #include "framework/core/thread/reading_threads.h"
 #include "framework/core/util/random.h"
 #include "framework/platform/help.h"
+#include "framework/platform/toolkit/file_drop.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/clipboard_owner.h"
+#include "tests/support/drag_from_afar.h"
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_read.h"
 #include "tests/support/program_folder.h"
@@ -568,6 +571,48 @@ TEST_F(SelectMusicDialog, DroppedFolderAddsOnlyAudioWithSound)
     EXPECT_EQ(user.messages, std::vector<wxString>{kMusicDialogOpenError + "mute.m4a\n"});
     ASSERT_EQ(m_music->getCount(), 1);
     EXPECT_NEAR(m_music->getItem(0)->getDuration(), 2.2, 0.01);
+}
+
+// A folder dragged from another program (a file manager) adds its music as a drop does; names beyond what a drop takes
+// are refused with a word, before the dragging program has handed all of them over.
+TEST_F(SelectMusicDialog, FilesDraggedFromAnotherProgramAreTakenNoFurtherThanADropTakes)
+{
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    const MusicDialogFiles& files = musicDialogFiles();
+    const std::string list = std::string(files.folder.utf8_str()) + "/dragged-names";
+    std::ofstream(list) << "file://" << files.dropped.utf8_string() << "\r\n";
+    constexpr std::size_t kTooLong = peru::win32::kMaxDroppedFileListBytes + 1000000;
+    auto* dialog = makeSlideshow();
+    std::vector<wxString> titles;
+    std::string folderDrop;
+    std::string hugeDrop;
+    long long sent = 0;
+    std::vector<wxString> messagesAfterFolder;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        pumpMusicUntil([&] { return d.IsShownOnScreen(); });
+        const wxRect area = d.GetScreenRect();
+        const wxPoint at = area.GetPosition() + area.GetSize() / 2;
+        folderDrop = testsupport::dragFromAfar([&] { return owner.dragFile(at.x, at.y, "text/uri-list", list); });
+        pumpMusicUntil([&] { return !musicTitles(d).empty(); });
+        titles = musicTitles(d);
+        messagesAfterFolder = user.messages;
+        const long long before = owner.sentBytes();
+        hugeDrop = testsupport::dragFromAfar([&] { return owner.dragHuge(at.x, at.y, "text/uri-list", kTooLong); });
+        pumpMusicUntil([&] { return user.messages.size() > messagesAfterFolder.size(); });
+        sent = owner.sentBytes() - before;
+        clickMusic(d, "OKButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_EQ(folderDrop, "dropped");
+    EXPECT_EQ(hugeDrop, "dropped");
+    EXPECT_EQ(titles, std::vector<wxString>{"song"});
+    EXPECT_EQ(messagesAfterFolder, std::vector<wxString>{kMusicDialogOpenError + "mute.m4a\n"});
+    ASSERT_EQ(user.messages.size(), 2u);
+    EXPECT_NE(user.messages[1].Find("too many"), wxNOT_FOUND) << user.messages[1];
+    EXPECT_LT(sent, static_cast<long long>(kTooLong)) << "the dragging program was asked for all of its names";
+    EXPECT_EQ(m_music->getCount(), 1);
+    std::remove(list.c_str());
 }
 
 // F1 opens each variant's own help topic.

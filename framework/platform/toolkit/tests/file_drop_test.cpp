@@ -1,0 +1,129 @@
+// Files dragged from another program (a helper process that drags, tests/support/clipboard_owner.h) and let go of over
+// a window that takes them: the names reach the window's target as the toolkit hands them over, no more of them than
+// a drop takes and no longer than the dragging program's time limit, with a word when the drop was refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <wx/dnd.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include "cmake/test_main/test_paths.h"
+#include "framework/platform/toolkit/file_drop.h"
+#include "tests/support/clipboard_owner.h"
+#include "tests/support/drag_from_afar.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/window_checks.h"
+
+namespace {
+
+using testsupport::CMessageBoxes;
+
+// A target that keeps what it was handed, as the program's targets start their work after the drop.
+class CKeptFiles : public wxFileDropTarget
+{
+public:
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& names) override
+    {
+        at = wxPoint(x, y);
+        kept = names;
+        ++drops;
+        return true;
+    }
+    wxArrayString kept;
+    wxPoint at;
+    int drops = 0;
+};
+
+// Names of files that fit, names beyond what a drop takes, and a program that never hands its names over: the
+// first reach the target, the others do not and the user is told why. Each drop is told its end, and the window
+// goes on answering meanwhile.
+TEST(FileDrop, TheNamesOfDroppedFilesAreTakenNoFurtherThanADropTakes)
+{
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumetta-file-drop-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string list = (folder / "list").string();
+    std::ofstream(list) << "file://" << (folder / "one.png").string() << "\r\nfile://"
+                        << (folder / "two%20words.jpg").string() << "\r\n";
+    constexpr std::size_t kTooLong = peru::win32::kMaxDroppedFileListBytes + 1000000;
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "files", {100, 100}, {400, 300});
+    auto* panel = new wxPanel(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    auto* target = new CKeptFiles();
+    panel->SetDropTarget(target);
+    peru::win32::boundFileDrops(panel);
+    ASSERT_TRUE(testsupport::showOnScreen(*frame));
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(int x, int y)> drag;
+        // What the target was handed; nothing when the drop is refused.
+        wxArrayString names;
+        const char* box;
+    };
+    wxArrayString both;
+    both.Add((folder / "one.png").string());
+    both.Add((folder / "two words.jpg").string());
+    const Case cases[] = {
+        {"two files", [&](int x, int y) { return owner.dragFile(x, y, "text/uri-list", list); }, both, nullptr},
+        {"names beyond what a drop takes",
+         [&](int x, int y) { return owner.dragHuge(x, y, "text/uri-list", kTooLong); },
+         {},
+         "too many"},
+        {"a program that never hands them over",
+         [&](int x, int y) { return owner.dragAndStall(x, y, "text/uri-list"); },
+         {},
+         "does not answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageBoxes boxes;
+        target->kept.clear();
+        target->drops = 0;
+        const wxRect area = panel->GetScreenRect();
+        const wxPoint at = area.GetPosition() + area.GetSize() / 2;
+        const long long sentBefore = owner.sentBytes();
+        ASSERT_EQ(testsupport::dragFromAfar([&] { return c.drag(at.x, at.y); }), "dropped");
+        if (!c.box) {
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return target->drops > 0; }, 1000));
+            EXPECT_EQ(target->kept, c.names);
+            EXPECT_EQ(target->at, panel->ScreenToClient(at));
+        } else if (c.names.empty() && *c.box == 'd') {
+            // The window answers while it waits for the names.
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return peru::win32::fileDropWaits(panel); }, 500));
+            EXPECT_EQ(owner.dropFinished(), -1);
+        }
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return owner.dropFinished() >= 0; }, 1500))
+            << "the drop was never told its end";
+        EXPECT_FALSE(peru::win32::fileDropWaits(panel));
+        EXPECT_EQ(owner.dropFinished(), c.box ? 0 : 1);
+        EXPECT_LT(owner.sentBytes() - sentBefore, static_cast<long long>(kTooLong))
+            << "the dragging program was asked for all of its names";
+        if (c.box) {
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 100));
+            EXPECT_EQ(target->drops, 0);
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find(c.box), std::string::npos) << boxes.texts[0];
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+        }
+    }
+    frame->Destroy();
+    testsupport::flushEvents();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
