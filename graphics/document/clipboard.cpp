@@ -30,6 +30,7 @@
 // GTK's clipboard, asked without its development headers (the toolkit's own GTK is in the process).
 extern "C" {
 void* gdk_display_get_default();
+void gdk_display_sync(void* display);
 GdkAtom gdk_atom_intern(const char* name, int onlyIfExists);
 void* gtk_clipboard_get(GdkAtom selection);
 }
@@ -203,6 +204,10 @@ void CClipboard::WatchOwner()
         return;
     // This service lives until the program ends, the display's clipboard as long as the display.
     g_signal_connect(m_system, "owner-change", G_CALLBACK(&CClipboard::OwnerChanged), this);
+    // The display tells of a new owner only once it has the toolkit's wish to hear of it, which waits in the
+    // toolkit's queue till its next turn: another program taking the clipboard before then would go unheard, and
+    // the answer to the question below be the last owner's for as long as the new one stays.
+    gdk_display_sync(gdk_display_get_default());
     AskOwner();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -32,6 +33,7 @@
 #include "graphics/document/zip_resources.h"
 #include "tests/support/clipboard_owner.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 
 #include <X11/Xatom.h>
@@ -334,6 +336,26 @@ TEST(Clipboard, WhatThereIsToPasteFollowsTheOwnerAndAsksItNothingMeanwhile)
     EXPECT_TRUE(clipboard->OffersBitmap()) << "a copy of ours, at once";
     EXPECT_TRUE(clipboard->Offers(wxDataFormat(kGraphicDocumentFormatId)));
     EXPECT_FALSE(clipboard->OffersText());
+}
+
+// The watch starts just as another program takes the clipboard, before the toolkit has had a turn to pass on its wish
+// to hear of new owners: the display tells of that owner all the same. Once in a process, as the watch lasts as long.
+TEST(Clipboard, AnOwnerTakingTheClipboardAsTheWatchStartsIsHeard)
+{
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    ASSERT_TRUE(owner.offer({{"image/png", "-"}}));
+    const long asked = owner.answeredRequests();
+    CClipboard* clipboard = CClipboard::Get();
+    EXPECT_FALSE(clipboard->OffersText());
+    // The watch's question is answered off the window's thread; the toolkit is given no turn meanwhile.
+    for (int round = 0; round < 1000 && owner.answeredRequests() == asked; ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(owner.answeredRequests(), asked) << "the watch asked the owner";
+    ASSERT_TRUE(owner.offerText("taken as the watch started"));
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return clipboard->OffersText(); }, 500));
 }
 
 // A document that cannot save itself reports it, and the clipboard keeps what it had.

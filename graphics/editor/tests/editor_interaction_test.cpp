@@ -157,11 +157,19 @@ protected:
         const CDoublePoint p = editor->DocumentToWindow(CDoublePoint(x, y));
         return wxPoint(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
     }
+    // Under a window manager a lone motion just after the editor grabbed the pointer is now and then lost (the toolkit
+    // takes it for the pointer's entry into the grab) and only the next one arrives. A hand moves on: one pixel aside
+    // and back.
     bool moveTo(const wxPoint& window)
     {
         const int before = editor->motions;
+        const auto arrived = [&] { return editor->motions > before && editor->lastMotion == window; };
         wxUIActionSimulator().MouseMove(editor->ClientToScreen(window));
-        return testsupport::yieldAndPumpUntil([&] { return editor->motions > before && editor->lastMotion == window; });
+        if (testsupport::yieldAndPumpUntil(arrived, 100))
+            return true;
+        wxUIActionSimulator().MouseMove(editor->ClientToScreen(window + wxPoint(1, 0)));
+        wxUIActionSimulator().MouseMove(editor->ClientToScreen(window));
+        return testsupport::yieldAndPumpUntil(arrived);
     }
     // Moves there in steps so that every stretch reaches the editor as motion.
     bool glideTo(const wxPoint& from, const wxPoint& to, int steps = 5)
@@ -184,6 +192,17 @@ protected:
         return testsupport::yieldAndPumpUntil([&] { return editor->releases > before; });
     }
     bool clickAt(const wxPoint& window) { return moveTo(window) && press() && release(); }
+    // Where the pointer and the last motion were, for a move that did not arrive.
+    std::string pointerReport()
+    {
+        const wxPoint pointer = editor->ScreenToClient(wxGetMousePosition());
+        const wxPoint place = editor->ClientToScreen(wxPoint());
+        return "pointer " + std::to_string(pointer.x) + "," + std::to_string(pointer.y) + " last motion " +
+               std::to_string(editor->lastMotion.x) + "," + std::to_string(editor->lastMotion.y) + " of " +
+               std::to_string(editor->motions) + " editor at " + std::to_string(place.x) + "," +
+               std::to_string(place.y) + (editor->HasCapture() ? " captured" : "") +
+               (frame->IsActive() ? " active" : "");
+    }
     // The drag starts at the first motion with the button held, one pixel on from the press.
     bool drag(const wxPoint& from, const wxPoint& to)
     {
@@ -362,10 +381,10 @@ TEST_F(EditorInteraction, TheRulersRunGuideLineDrags)
     testsupport::flushEvents();
     const int s = editor->GetRulerSize();
     auto guideDrag = [&]() { return dynamic_cast<CGuideLineDragController*>(editor->GetDragController().get()); };
-    ASSERT_TRUE(moveTo(wxPoint(150, s / 2)));
+    ASSERT_TRUE(moveTo(wxPoint(150, s / 2))) << pointerReport();
     ASSERT_TRUE(guideDrag());
     EXPECT_EQ(guideDrag()->GetOrientation(), 1);
-    ASSERT_TRUE(moveTo(wxPoint(160, s / 2)));
+    ASSERT_TRUE(moveTo(wxPoint(160, s / 2))) << pointerReport();
     ASSERT_TRUE(press() && release());
     EXPECT_EQ(editor->GetGuideLineCount(), 1);
     const int entries = editor->GetOperationHistory()->GetCount();
