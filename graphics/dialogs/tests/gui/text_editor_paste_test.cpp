@@ -37,6 +37,7 @@
 #include "graphics/document/graphic_text.h"
 #include "tests/support/clipboard_owner.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/drag_from_afar.h"
 #include "tests/support/own_process.h"
 #include "tests/support/typing_under_a_window_manager.h"
 #include "tests/support/x_keyboard.h"
@@ -355,21 +356,6 @@ TEST(TextEditorDrop, ADraggedRichTextMovesWithItsStylesWithoutTheToolkitsMessage
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
 }
 
-// What another program says of a drag it lets go of over our window, asked from a thread of its own: the program
-// waits for our window's answers meanwhile, which come while this thread goes on with the window's events.
-std::string dragFromAfar(const std::function<std::string()>& drag)
-{
-    std::string said;
-    std::atomic<bool> done{false};
-    std::thread dragging([&] {
-        said = drag();
-        done = true;
-    });
-    testsupport::yieldAndPumpUntil([&] { return done.load(); }, 1000);
-    dragging.join();
-    return said;
-}
-
 // Another program drags the toolkit's rich text over the text and lets go of it there. What it hands over goes in as a
 // paste puts it in; more than a paste takes is refused before the program has handed all of it over; a program that
 // never hands its data over holds neither the keys nor the window, and the drop gives up at the paste's time limit.
@@ -415,7 +401,7 @@ TEST(TextEditorDrop, ADropFromAnotherProgramIsTakenNoFurtherThanAPasteTakes)
             const wxRect area = text->GetScreenRect();
             const long long sentBefore = owner.sentBytes();
             const wxPoint at = area.GetPosition() + area.GetSize() / 2;
-            ASSERT_EQ(dragFromAfar([&] { return c.drag(at.x, at.y); }), "dropped");
+            ASSERT_EQ(testsupport::dragFromAfar([&] { return c.drag(at.x, at.y); }), "dropped");
             if (*c.typed) {
                 // The drop reaches the window a moment after the program let go of it.
                 EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return text->IsTakingDrop(); }, 500));
