@@ -221,6 +221,11 @@ protected:
         EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
         return path;
     }
+    // A changed project of three pictures opened from "good.sedprj", and beside it "held.sedprj", whose music's read
+    // the engine holds as a hung network share holds it.
+    void openBesideAProjectWhoseMusicIsHeld(testsupport::CHeldRead& held, wxString& good, wxString& unending);
+    // The held read let go, and its thread's end waited for.
+    static void letTheHeldMusicGo(testsupport::CHeldRead& held);
     // The text of a project with two pictures, as the window saves it; the window is left empty.
     wxString savedProjectText()
     {
@@ -948,6 +953,33 @@ wxString withMusic(const wxString& project, const wxString& music)
     return text;
 }
 
+void ProjectFileCommands::openBesideAProjectWhoseMusicIsHeld(testsupport::CHeldRead& held, wxString& good,
+                                                             wxString& unending)
+{
+    const wxString music = m_folder + "/held.wav";
+    kestrel::media::testgen::writeWav(music.utf8_string(), {22050, 1, 440.0, 0.5, 2.0});
+    getMovieEditorApp()->getKestrelHandler()->setProbeHold(
+        [&held, path = music.utf8_string()](const std::string& read) {
+            if (read == path)
+                held.hold();
+        });
+    const wxString text = savedProjectText();
+    good = m_folder + "/good.sedprj";
+    unending = m_folder + "/held.sedprj";
+    commandsWrite(good, text);
+    commandsWrite(unending, withMusic(text, music));
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+    m_frame->addPicture(picture("c.png"));
+    ASSERT_EQ(pictures(), 3);
+}
+
+void ProjectFileCommands::letTheHeldMusicGo(testsupport::CHeldRead& held)
+{
+    getMovieEditorApp()->getKestrelHandler()->setProbeHold({});
+    held.release();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
+}
+
 // A load measures its music on its own thread. A recording of ten hours whose sizes were never written, or whose data
 // size is held below 4 GiB as a plain RIFF's must be, opens at its whole length without being read through; one the
 // engine can only measure by reading it through is read while the window goes on handling its events, and Abort
@@ -1148,21 +1180,11 @@ TEST_F(ProjectFileCommands, TheTitleShowsNoChangeWhileALoadRuns)
 TEST_F(ProjectFileCommands, KeysTypedIntoTheWindowDuringALoadGoToItsProgress)
 {
     // The load waits for its music, whose read is held as a hung network share holds it.
-    const wxString music = m_folder + "/held.wav";
-    kestrel::media::testgen::writeWav(music.utf8_string(), {22050, 1, 440.0, 0.5, 2.0});
     testsupport::CHeldRead held;
-    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
-    engine->setProbeHold([&held, path = music.utf8_string()](const std::string& read) {
-        if (read == path)
-            held.hold();
-    });
-    const wxString text = savedProjectText();
-    const wxString good = m_folder + "/good.sedprj", unending = m_folder + "/held.sedprj";
-    commandsWrite(good, text);
-    commandsWrite(unending, withMusic(text, music));
-    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
-    m_frame->addPicture(picture("c.png"));
-    ASSERT_EQ(pictures(), 3);
+    wxString good, unending;
+    openBesideAProjectWhoseMusicIsHeld(held, good, unending);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
     // Without a window manager the keys go where the pointer is: over the window, away from where the progress stands.
     if (!testsupport::windowManagerRuns()) {
@@ -1205,29 +1227,18 @@ TEST_F(ProjectFileCommands, KeysTypedIntoTheWindowDuringALoadGoToItsProgress)
     EXPECT_TRUE(m_frame->IsEnabled());
     EXPECT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); })) << "the keyboard stays";
     // The read ends once let go.
-    engine->setProbeHold({});
-    held.release();
-    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
+    letTheHeldMusicGo(held);
 }
 
 // A window manager's close while a load waits for a read that does not come reaches the disabled window: it stops the
 // load as Abort does, then asks about the changed project the window has again (Cancel keeps the window).
 TEST_F(ProjectFileCommands, AWindowManagersCloseDuringALoadStopsItAndAsks)
 {
-    const wxString music = m_folder + "/held.wav";
-    kestrel::media::testgen::writeWav(music.utf8_string(), {22050, 1, 440.0, 0.5, 2.0});
     testsupport::CHeldRead held;
-    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
-    engine->setProbeHold([&held, path = music.utf8_string()](const std::string& read) {
-        if (read == path)
-            held.hold();
-    });
-    const wxString text = savedProjectText();
-    const wxString good = m_folder + "/good.sedprj", unending = m_folder + "/held.sedprj";
-    commandsWrite(good, text);
-    commandsWrite(unending, withMusic(text, music));
-    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
-    m_frame->addPicture(picture("c.png"));
+    wxString good, unending;
+    openBesideAProjectWhoseMusicIsHeld(held, good, unending);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(testsupport::settledInItsFrame(*m_frame));
 
     int turns = 0;
@@ -1258,9 +1269,7 @@ TEST_F(ProjectFileCommands, AWindowManagersCloseDuringALoadStopsItAndAsks)
     EXPECT_TRUE(m_frame->isModified());
     EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
     EXPECT_TRUE(m_frame->IsEnabled());
-    engine->setProbeHold({});
-    held.release();
-    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
+    letTheHeldMusicGo(held);
 }
 
 // Abort at any step of a load ends the load, with the program up, no box, and the project the window had as it was,
