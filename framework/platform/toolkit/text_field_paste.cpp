@@ -469,6 +469,15 @@ void onPaste(GObject* field, gpointer)
         CFieldPaste::instance().ask(field, Ask());
 }
 
+// Where in the field the text goes: a mark in a text view (it moves with the text), a letter in a one-line field.
+void takePlaceAt(Ask& ask, GObject* field, gint x, gint y)
+{
+    if (isTextView(field))
+        ask.mark = viewMarkAt(field, x, y);
+    else
+        ask.place = entryPlaceAt(field, x, y);
+}
+
 // The middle button pastes what another program has selected (where the desktop says so), and the toolkit would
 // read all of it on the window's thread: the press is taken here, before the toolkit's own handling of it.
 gboolean onButtonPress(GObject* field, const void* event, gpointer)
@@ -515,10 +524,7 @@ gboolean onButtonPress(GObject* field, const void* event, gpointer)
     }
     Ask ask;
     ask.source = Source::primary;
-    if (isTextView(field))
-        ask.mark = viewMarkAt(field, x, y);
-    else
-        ask.place = entryPlaceAt(field, x, y);
+    takePlaceAt(ask, field, x, y);
     CFieldPaste::instance().ask(field, ask);
     return TRUE;
 }
@@ -536,10 +542,7 @@ gboolean onDrop(GObject* field, void* context, gint x, gint y, guint time, gpoin
     ask.source = Source::drop;
     ask.drop = g_object_ref(context);
     ask.time = time;
-    if (isTextView(field))
-        ask.mark = viewMarkAt(field, x, y);
-    else
-        ask.place = entryPlaceAt(field, x, y);
+    takePlaceAt(ask, field, x, y);
     CFieldPaste::instance().ask(field, ask);
     return TRUE;
 }
