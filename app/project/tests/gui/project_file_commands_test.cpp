@@ -769,6 +769,14 @@ peru::P<peru::win32::CTaskbarList> createCommandsTaskbarList(void* window)
     return list;
 }
 
+// Whether a load's or a save's progress is on the screen.
+bool commandsProgressOnScreen()
+{
+    return std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* window) {
+        return dynamic_cast<CKestrelStatusFrame*>(window) && window->IsShownOnScreen();
+    });
+}
+
 // Presses Abort on the status frame on the screen, as the user does.
 void commandsPressAbort()
 {
@@ -1196,10 +1204,7 @@ TEST_F(ProjectFileCommands, KeysTypedIntoTheWindowDuringALoadGoToItsProgress)
     bool typed = false;
     wxTimer user;
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        const bool shown = std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* window) {
-            return dynamic_cast<CKestrelStatusFrame*>(window) && window->IsShownOnScreen();
-        });
-        if (!shown || held.waiting() == 0)
+        if (!commandsProgressOnScreen() || held.waiting() == 0)
             return;
         if (++turns == 5) {
             typed = true;
@@ -1245,10 +1250,7 @@ TEST_F(ProjectFileCommands, AWindowManagersCloseDuringALoadStopsItAndAsks)
     bool sent = false;
     wxTimer user;
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        const bool shown = std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* window) {
-            return dynamic_cast<CKestrelStatusFrame*>(window) && window->IsShownOnScreen();
-        });
-        if (!shown || held.waiting() == 0)
+        if (!commandsProgressOnScreen() || held.waiting() == 0)
             return;
         if (!sent)
             sent = testsupport::closeFromWindowManager(*m_frame);
