@@ -33,7 +33,10 @@ bool CAnimationControl::Create(wxWindow* parent, wxWindowID id, const wxPoint& p
                                const wxString& name)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    return wxWindow::Create(parent, id, position, size, style, name);
+    if (!wxWindow::Create(parent, id, position, size, style, name))
+        return false;
+    SetCanFocus(false);
+    return true;
 }
 
 void CAnimationControl::SetAnimation(const peru::P<animation::IAnimation>& animation)

@@ -37,6 +37,8 @@ public:
     // A side below 1 uses the window's.
     void SetDrawSize(const wxSize& size) { m_drawSize = size; }
     bool IsTimerRunning() const { return m_frameTimer.IsRunning(); }
+    // It only shows: the keys of its window go to the controls beside it.
+    bool AcceptsFocus() const override { return false; }
 
 protected:
     void PaintTo(wxDC& dc);

@@ -68,6 +68,9 @@ CStatusFrame::CStatusFrame(wxWindow* parent, const wxString& animation)
     control->SetInitialSize(wxSize(200, 40));
     control->SetAlwaysLoop(true);
     control->Play();
+    // Abort is the only control that takes keys: the progress's keyboard focus is on it from the start, whether the
+    // progress has the keyboard or the window it stands over hands its keys on, and Tab stays on it.
+    animationPanel->SetCanFocus(false);
 
     XRCCTRL(*this, "ProgressLabel", wxStaticText)->SetLabel(wxString());
     XRCCTRL(*this, "StatusText2", wxStaticText)->SetLabel(wxString());

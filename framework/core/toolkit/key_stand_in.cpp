@@ -25,26 +25,76 @@ std::vector<StandIn>& standIns()
     return list;
 }
 
+// The head of the toolkit's key event, as it lays it out: the part the stand-in reads.
+struct KeyEventHead
+{
+    int type;
+    void* window;
+    signed char sendEvent;
+    unsigned time;
+    unsigned state;
+    unsigned keyval;
+    int length;
+    char* string;
+    unsigned short hardwareKeycode;
+};
+constexpr int kKeyPress = 8;
+constexpr int kKeyRelease = 9;
+
+// The keys whose press went to a progress, until their release: the release goes where the press went, even once the
+// window the key was typed into is enabled again, and is dropped once that progress is gone.
+struct HandedKey
+{
+    unsigned short keycode;
+    wxWeakRef<wxWindow> taker;
+};
+
+std::vector<HandedKey>& handedKeys()
+{
+    static std::vector<HandedKey> keys;
+    return keys;
+}
+
+bool takesKeys(const ToolkitKeyCalls& toolkit, wxWindow* taker)
+{
+    return taker && !taker->IsBeingDeleted() && taker->IsShown() && taker->GetHandle() &&
+           toolkit.sensitive(taker->GetHandle());
+}
+
 int handKeyOn(void* grabWidget, void* event, void*)
 {
     const ToolkitKeyCalls& toolkit = toolkitKeyCalls();
-    const auto sensitive = toolkit.sensitive;
-    const auto send = toolkit.send;
+    if (!toolkit.found() || !event)
+        return 0;
+    const auto& key = *static_cast<const KeyEventHead*>(event);
+    std::vector<HandedKey>& handed = handedKeys();
+    const auto held = std::find_if(handed.begin(), handed.end(),
+                                   [&key](const HandedKey& entry) { return entry.keycode == key.hardwareKeycode; });
+    if (held != handed.end()) {
+        wxWindow* taker = held->taker.get();
+        handed.erase(held);
+        if (key.type == kKeyRelease) {
+            if (takesKeys(toolkit, taker))
+                toolkit.send(taker->GetHandle(), event);
+            return 1;
+        }
+        // A key held down repeats its press: it goes where a press goes now.
+    }
     const std::vector<StandIn>& list = standIns();
-    if (list.empty() || !toolkit.found() || !grabWidget)
+    if (list.empty() || !grabWidget || key.type != kKeyPress)
         return 0;
     void* target = toolkit.toplevelOf(grabWidget);
-    if (!target || sensitive(target))
+    if (!target || toolkit.sensitive(target))
         return 0;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         wxWindow* disabled = it->disabled.get();
         wxWindow* taker = it->taker.get();
         if (!disabled || disabled->GetHandle() != target)
             continue;
-        if (!taker || taker->IsBeingDeleted() || !taker->IsShown() || !taker->GetHandle() ||
-            !sensitive(taker->GetHandle()))
+        if (!takesKeys(toolkit, taker))
             return 0;
-        send(taker->GetHandle(), event);
+        handed.push_back({key.hardwareKeycode, taker});
+        toolkit.send(taker->GetHandle(), event);
         return 1;
     }
     return 0;

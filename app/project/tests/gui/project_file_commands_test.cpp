@@ -25,6 +25,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dir.h>
+#include <wx/eventfilter.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -254,6 +255,16 @@ protected:
         EXPECT_FALSE(m_frame->isAutosaveWriting());
     }
     int pictures() { return m_frame->getTrackList()->countPictures(); }
+    // The keys typed go to the window, which hands them to the progress of its work.
+    void keysToTheWindow()
+    {
+        ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+        // Without a window manager the keys go where the pointer is: over the window, away from the progress.
+        if (!testsupport::windowManagerRuns()) {
+            wxUIActionSimulator().MouseMove(m_frame->GetScreenRect().GetPosition() + wxPoint(12, 12));
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); }));
+        }
+    }
     // A project of count pictures of one file, written as big.sedprj.
     wxString manyPicturesProject(int count)
     {
@@ -789,6 +800,79 @@ void commandsPressAbort()
             }
 }
 
+// Keys typed into the window while its work runs, as the user types them: the first ones, and those that follow some
+// turns later (none for most). Those the progress's Abort answers end the work as a click on it does; Escape does
+// nothing there; Ctrl+Q is the window's Quit, which stops the work and then asks about the changed project.
+struct TypedKeys
+{
+    const char* name;
+    std::vector<std::pair<int, int>> first, then;
+    bool quits = false;
+};
+
+const std::vector<TypedKeys>& keysThatEndTheWork()
+{
+    static const std::vector<TypedKeys> keys = {
+        {"Return", {{WXK_RETURN, wxMOD_NONE}}, {}},
+        {"keypad Enter", {{WXK_NUMPAD_ENTER, wxMOD_NONE}}, {}},
+        {"space", {{' ', wxMOD_NONE}}, {}},
+        {"Tab then Return", {{WXK_TAB, wxMOD_NONE}, {WXK_RETURN, wxMOD_NONE}}, {}},
+        {"Escape, Return later", {{WXK_ESCAPE, wxMOD_NONE}}, {{WXK_RETURN, wxMOD_NONE}}},
+        {"Ctrl+Z then Ctrl+Q", {{'z', wxMOD_CONTROL}, {'q', wxMOD_CONTROL}}, {}, true},
+    };
+    return keys;
+}
+
+const TypedKeys& ctrlQ()
+{
+    return keysThatEndTheWork().back();
+}
+
+void typeKeys(const std::vector<std::pair<int, int>>& keys)
+{
+    wxUIActionSimulator user;
+    for (const auto& [code, modifiers] : keys)
+        user.Char(code, modifiers);
+}
+
+// Counts the key presses and releases the window and the progresses hear while it exists.
+class CommandsKeyWatch : public wxEventFilter
+{
+public:
+    explicit CommandsKeyWatch(wxWindow& window) : m_window(window) { wxEvtHandler::AddFilter(this); }
+    ~CommandsKeyWatch() override { wxEvtHandler::RemoveFilter(this); }
+    CommandsKeyWatch(const CommandsKeyWatch&) = delete;
+    CommandsKeyWatch& operator=(const CommandsKeyWatch&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
+        if ((type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) && target) {
+            const wxWindow* top = wxGetTopLevelParent(target);
+            const bool progress = dynamic_cast<const CKestrelStatusFrame*>(top) != nullptr;
+            if (progress || top == &m_window)
+                m_heard.push_back({type, static_cast<wxKeyEvent&>(event).GetKeyCode(), progress});
+        }
+        return Event_Skip;
+    }
+    int heard(wxEventType type, int key, bool byProgress) const
+    {
+        return static_cast<int>(std::count_if(m_heard.begin(), m_heard.end(), [&](const Heard& heard) {
+            return heard.type == type && heard.key == key && heard.progress == byProgress;
+        }));
+    }
+
+private:
+    struct Heard
+    {
+        wxEventType type;
+        int key;
+        bool progress;
+    };
+    wxWindow& m_window;
+    std::vector<Heard> m_heard;
+};
+
 // A long load shows how many of its items are in, and Abort in the middle of it gives the window back the project
 // it had, as it was, without a box.
 TEST_F(ProjectFileCommands, ALongLoadShowsItsItemsAndAbortKeepsTheProjectTheWindowHad)
@@ -1182,9 +1266,11 @@ TEST_F(ProjectFileCommands, TheTitleShowsNoChangeWhileALoadRuns)
 }
 
 // Keys typed into the window while a load holds it go to the load's progress: the window is disabled, so the toolkit
-// would drop them, and a window manager leaves the keyboard with the window when the progress comes up. Ctrl+Q there
-// stops the load as Abort does and asks about the changed project the window has again; the window's other keys
-// (Ctrl+Z) do nothing while the load runs. The keyboard stays with the window.
+// would drop them, and a window manager leaves the keyboard with the window when the progress comes up. Return, keypad
+// Enter and space press its Abort, as Tab then Return does (Abort is its only button), and the load ends as with a
+// click: the window keeps its project, changed, with its history. Escape does nothing there. Ctrl+Q stops the load as
+// Abort does and asks about the changed project the window has again; the window's other keys (Ctrl+Z) do nothing
+// while the load runs. The keyboard stays with the window.
 TEST_F(ProjectFileCommands, KeysTypedIntoTheWindowDuringALoadGoToItsProgress)
 {
     // The load waits for its music, whose read is held as a hung network share holds it.
@@ -1193,45 +1279,121 @@ TEST_F(ProjectFileCommands, KeysTypedIntoTheWindowDuringALoadGoToItsProgress)
     openBesideAProjectWhoseMusicIsHeld(held, good, unending);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
-    // Without a window manager the keys go where the pointer is: over the window, away from where the progress stands.
-    if (!testsupport::windowManagerRuns()) {
-        wxUIActionSimulator().MouseMove(m_frame->GetScreenRect().GetPosition() + wxPoint(12, 12));
-        ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); }));
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    const auto firstTurn = [&list] { return list.getShow()->getItems(ShowTrack::main).front().rotation; };
+    for (const TypedKeys& keys : keysThatEndTheWork()) {
+        SCOPED_TRACE(keys.name);
+        const CShowItem& first = list.getShow()->getItems(ShowTrack::main).front();
+        m_frame->selectTime(first.start + first.length / 2, true);
+        wxCommandEvent turn(wxEVT_BUTTON, CSlideshowMovieEditorFrame::kRotateLeftId);
+        m_frame->ProcessWindowEvent(turn);
+        ASSERT_NE(firstTurn(), 0.0);
+        keysToTheWindow();
+        if (HasFatalFailure())
+            return;
+        const int heldBefore = held.waiting();
+        int turns = 0;
+        bool typed = false, followed = false;
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!commandsProgressOnScreen() || held.waiting() <= heldBefore)
+                return;
+            if (++turns == 5) {
+                typed = true;
+                typeKeys(keys.first);
+            }
+            if (turns == 30 && !keys.then.empty()) {
+                followed = true;
+                typeKeys(keys.then);
+            }
+            // A load the keys did not reach is stopped long after, so that the test fails rather than waits.
+            if (turns == 400)
+                commandsPressAbort();
+        });
+        user.Start(20);
+        const int loopEnds = m_frame->loopEnds;
+        main_window_test::DialogAnswers answers({wxID_CANCEL});
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(unending), true));
+        user.Stop();
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(followed, !keys.then.empty()) << "Escape left the load running";
+        EXPECT_LT(turns, 400) << "the keys stopped the load";
+        EXPECT_EQ(held.waiting(), heldBefore + 1) << "the load waited for its music";
+        if (keys.quits) {
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }));
+            ASSERT_EQ(answers.seen.size(), 1u) << "Quit asked about the changed project";
+            EXPECT_EQ(answers.seen[0].rfind("box: ", 0), 0u) << answers.seen[0];
+            EXPECT_EQ(pictures(), 3) << "Ctrl+Z did nothing while the load ran";
+        } else {
+            testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }, 20);
+            EXPECT_EQ(answers.seen, Seen{}) << "Abort asks nothing";
+        }
+        EXPECT_EQ(m_frame->loopEnds, loopEnds) << "the program goes on";
+        EXPECT_EQ(pictures(), 3);
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->GetTitle().EndsWith("*")) << m_frame->GetTitle();
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); })) << "the keyboard stays";
+        EXPECT_TRUE(m_frame->undoLastEdit()) << "the history of the project the window had";
+        EXPECT_EQ(firstTurn(), 0.0);
     }
+    // The reads end once let go.
+    letTheHeldMusicGo(held);
+}
+
+// A key's release goes where its press went. Shift, held down in the window when a load's progress comes up, is let go
+// in the window (which drops it while disabled), not in the progress. Return pressed into the window during the load
+// presses the progress's Abort, which ends the load a moment later while the key is still down; its release then
+// reaches neither the window, which is back, nor anything else.
+TEST_F(ProjectFileCommands, AKeysReleaseGoesWhereItsPressWentDuringALoad)
+{
+    testsupport::CHeldRead held;
+    wxString good, unending;
+    openBesideAProjectWhoseMusicIsHeld(held, good, unending);
+    if (HasFatalFailure())
+        return;
+    keysToTheWindow();
+    if (HasFatalFailure())
+        return;
+    const CommandsKeyWatch keys(*m_frame);
+    wxUIActionSimulator typing;
+    typing.KeyDown(WXK_SHIFT);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return keys.heard(wxEVT_KEY_DOWN, WXK_SHIFT, false) > 0; }));
 
     int turns = 0;
-    bool typed = false;
     wxTimer user;
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (!commandsProgressOnScreen() || held.waiting() == 0)
             return;
         if (++turns == 5) {
-            typed = true;
-            wxUIActionSimulator keys;
-            keys.Char('z', wxMOD_CONTROL);
-            keys.Char('q', wxMOD_CONTROL);
+            typing.KeyUp(WXK_SHIFT);
+            typing.KeyDown(WXK_RETURN);
         }
-        // A load the keys did not reach is stopped long after, so that the test fails rather than waits.
         if (turns == 400)
             commandsPressAbort();
     });
     user.Start(20);
-    main_window_test::DialogAnswers answers({wxID_CANCEL});
-    EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(unending), true));
-    user.Stop();
-    EXPECT_TRUE(typed);
-    EXPECT_LT(turns, 400) << "Ctrl+Q stopped the load";
-    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !answers.seen.empty(); }));
-    ASSERT_EQ(answers.seen.size(), 1u) << "Quit asked about the changed project";
-    EXPECT_EQ(answers.seen[0].rfind("box: ", 0), 0u) << answers.seen[0];
-    EXPECT_EQ(m_frame->loopEnds, 0) << "Cancel keeps the program";
-    EXPECT_EQ(pictures(), 3) << "Ctrl+Z did nothing while the load ran";
+    {
+        main_window_test::DialogAnswers answers;
+        EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(unending), true));
+        user.Stop();
+        typing.KeyUp(WXK_RETURN);
+        // Keys typed after it come after it: once the window hears them, the release has been dealt with.
+        typing.Char(WXK_SHIFT);
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return keys.heard(wxEVT_KEY_UP, WXK_SHIFT, false) > 0; }));
+        EXPECT_EQ(answers.seen, Seen{});
+    }
+    EXPECT_LT(turns, 400) << "Return pressed Abort";
+    EXPECT_EQ(keys.heard(wxEVT_KEY_UP, WXK_SHIFT, true), 0) << "Shift was let go in the progress";
+    EXPECT_GT(keys.heard(wxEVT_KEY_DOWN, WXK_RETURN, true), 0);
+    // A key held down long enough repeats in the window once the progress is gone; only then is it let go there.
+    EXPECT_LE(keys.heard(wxEVT_KEY_UP, WXK_RETURN, false), keys.heard(wxEVT_KEY_DOWN, WXK_RETURN, false))
+        << "Return was let go in the window";
+    EXPECT_EQ(keys.heard(wxEVT_KEY_UP, WXK_RETURN, true), 0) << "the progress was gone";
+    EXPECT_EQ(pictures(), 3);
     EXPECT_TRUE(m_frame->isModified());
     EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
-    EXPECT_TRUE(m_frame->IsEnabled());
-    EXPECT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); })) << "the keyboard stays";
-    // The read ends once let go.
     letTheHeldMusicGo(held);
 }
 
@@ -1499,18 +1661,18 @@ protected:
         return wxString::FromUTF8(m_system->pathOf(name));
     }
     int heldWrites() const { return m_system ? m_system->waitingNewFiles() : m_held.waiting(); }
-    // Presses once the work is held and its progress up: Abort with a click, or Ctrl+Q typed into the window, as the
+    // Presses once the work is held and its progress up: Abort with a click, or keys typed into the window, as the
     // user does. A wait still going on long after is let go of its holds, so that it fails here rather than hangs.
     struct User
     {
         wxTimer press, guard;
         int turns = 0;
-        bool pressed = false;
+        bool pressed = false, followed = false;
     };
-    std::unique_ptr<User> pressForReal(std::function<bool()> held, bool quit, int after = 5)
+    std::unique_ptr<User> pressForReal(std::function<bool()> held, const TypedKeys* keys, int after = 5)
     {
         auto user = std::make_unique<User>();
-        user->press.Bind(wxEVT_TIMER, [held, quit, after, raw = user.get()](wxTimerEvent&) {
+        user->press.Bind(wxEVT_TIMER, [held, keys, after, raw = user.get()](wxTimerEvent&) {
             CKestrelStatusFrame* shown = nullptr;
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* status = dynamic_cast<CKestrelStatusFrame*>(window);
@@ -1518,14 +1680,23 @@ protected:
                     shown = status;
             if (!shown || !held() || ++raw->turns < after)
                 return;
-            raw->press.Stop();
-            raw->guard.StartOnce(20000);
-            raw->pressed = true;
-            wxUIActionSimulator user;
-            if (quit) {
-                user.Char('q', wxMOD_CONTROL);
+            if (raw->pressed) {
+                if (raw->turns == after + 25) {
+                    raw->press.Stop();
+                    raw->followed = true;
+                    typeKeys(keys->then);
+                }
                 return;
             }
+            if (!keys || keys->then.empty())
+                raw->press.Stop();
+            raw->guard.StartOnce(20000);
+            raw->pressed = true;
+            if (keys) {
+                typeKeys(keys->first);
+                return;
+            }
+            wxUIActionSimulator user;
             const wxWindow* abort = shown->FindWindow(XRCID("AbortButton"));
             ASSERT_NE(abort, nullptr);
             const wxRect area = abort->GetScreenRect();
@@ -1539,16 +1710,6 @@ protected:
         });
         user->press.Start(20);
         return user;
-    }
-    // The keys typed go to the window, which hands them to the progress of its work.
-    void keysToTheWindow()
-    {
-        ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
-        // Without a window manager the keys go where the pointer is: over the window, away from the progress.
-        if (!testsupport::windowManagerRuns()) {
-            wxUIActionSimulator().MouseMove(m_frame->GetScreenRect().GetPosition() + wxPoint(12, 12));
-            ASSERT_TRUE(testsupport::yieldAndPumpUntil([this] { return m_frame->IsActive(); }));
-        }
     }
 
     std::unique_ptr<testsupport::CHeldFileSystem> m_system;
@@ -1709,7 +1870,8 @@ TEST_P(ProjectFileHeldReads, AProjectFileWhoseReadNeverReturnsEndsAtAbortAndQuit
         if (quit)
             keysToTheWindow();
         const int heldBefore = heldReads();
-        const auto user = pressForReal([this, heldBefore] { return heldReads() > heldBefore; }, quit);
+        const auto user =
+            pressForReal([this, heldBefore] { return heldReads() > heldBefore; }, quit ? &ctrlQ() : nullptr);
         const int loopEnds = m_frame->loopEnds;
         main_window_test::DialogAnswers answers({wxID_NO});
         const auto start = std::chrono::steady_clock::now();
@@ -1731,35 +1893,42 @@ TEST_P(ProjectFileHeldReads, AProjectFileWhoseReadNeverReturnsEndsAtAbortAndQuit
     }
 }
 
-// A Save whose write never returns (the project lies on a hung network share): Abort, clicked, ends it at once; Ctrl+Q
-// lets the save go on, and the Abort after it ends both the save and the wait of Quit, which then asks about the
-// unsaved project. The old file stays as it was, and the project unsaved.
+// A Save whose write never returns (the project lies on a hung network share): Abort, clicked, ends it at once, as do
+// the keys typed into the window that press it on the save's progress (Escape does nothing there); Ctrl+Q lets the
+// save go on, and the Abort after it ends both the save and the wait of Quit, which then asks about the unsaved
+// project. The old file stays as it was, and the project unsaved.
 TEST_P(ProjectFileHeldReads, ASaveWhoseWriteNeverReturnsEndsAtAbortAndQuitKeepingTheOldFile)
 {
     const wxString text = savedProjectText();
-    for (const bool quit : {false, true}) {
-        SCOPED_TRACE(quit ? "Ctrl+Q" : "Abort");
+    std::vector<const TypedKeys*> cases{nullptr};
+    for (const TypedKeys& keys : keysThatEndTheWork())
+        cases.push_back(&keys);
+    for (const TypedKeys* keys : cases) {
+        SCOPED_TRACE(keys ? keys->name : "Abort clicked");
+        const bool quit = keys && keys->quits;
         const wxString project = projectWhoseWriteHolds("show.sedprj", text);
         ASSERT_FALSE(project.empty());
         const std::string original = commandsRead(project);
         ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
         m_frame->addPicture(picture("c.png"));
-        if (quit)
+        if (keys)
             keysToTheWindow();
         const int heldBefore = heldWrites();
-        const auto user = pressForReal([this, heldBefore] { return heldWrites() > heldBefore; }, quit);
+        const auto user = pressForReal([this, heldBefore] { return heldWrites() > heldBefore; }, keys);
         const auto abortAfterQuit =
-            quit ? pressForReal([this, heldBefore] { return heldWrites() > heldBefore; }, false, 15) : nullptr;
+            quit ? pressForReal([this, heldBefore] { return heldWrites() > heldBefore; }, nullptr, 15) : nullptr;
         const int loopEnds = m_frame->loopEnds;
         main_window_test::DialogAnswers answers({wxID_NO});
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(m_frame->saveProject());
         EXPECT_TRUE(user->pressed);
+        EXPECT_EQ(user->followed, keys && !keys->then.empty()) << "Escape left the save running";
         if (abortAfterQuit) {
             EXPECT_TRUE(abortAfterQuit->pressed);
         }
         EXPECT_EQ(heldWrites(), heldBefore + 1) << "the save did not wait for the write";
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_EQ(pictures(), 3);
         EXPECT_TRUE(m_frame->isModified());
         EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
         EXPECT_TRUE(m_frame->IsEnabled());
@@ -1788,7 +1957,7 @@ TEST_P(ProjectFileHeldReads, ASaveAfterALoadStoppedInAHeldReadIsNotHeldByIt)
     ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
     m_frame->addPicture(picture("c.png"));
     {
-        const auto user = pressForReal([this] { return heldReads() > 0; }, false);
+        const auto user = pressForReal([this] { return heldReads() > 0; }, nullptr);
         EXPECT_FALSE(m_frame->loadProjectFile(wxFileName(held), true));
         ASSERT_EQ(heldReads(), 1) << "the load did not wait for the read";
     }

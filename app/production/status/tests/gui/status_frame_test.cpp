@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/catalogues/skin_manager.h"
@@ -194,6 +196,51 @@ TEST_F(StatusFrame, AbortIsPolledAndTheCloseBoxIsRefused)
     med::vetoCloseEvent(forced);
     EXPECT_FALSE(forced.GetVeto());
     EXPECT_TRUE(forced.GetSkipped());
+}
+
+// The keys of the progress, when it has the keyboard: its focus is on Abort, which Return, keypad Enter and space
+// press, as Tab then Return does (Tab stays on the only button). Escape does nothing.
+TEST_F(StatusFrame, ItsKeysPressAbort)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> keys;
+    } const cases[] = {
+        {"Return", {WXK_RETURN}},
+        {"keypad Enter", {WXK_NUMPAD_ENTER}},
+        {"space", {' '}},
+        {"Tab then Return", {WXK_TAB, WXK_RETURN}},
+        {"Escape then Return", {WXK_ESCAPE, WXK_RETURN}},
+    };
+    ASSERT_TRUE(testsupport::showOnScreen(*m_parent));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->Destroy();
+        pumpStatusEvents();
+        m_frame = new med::CStatusFrame(m_parent, wxS("fileopenanimation.anm"));
+        // A window manager may leave the keyboard with the window the progress stands over: it is given to the
+        // progress here, as a user's click gives it.
+        m_frame->Show();
+        ASSERT_TRUE(testsupport::settledOnScreen(*m_frame, false));
+        ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+        auto* abort = XRCCTRL(*m_frame, "AbortButton", wxButton);
+        std::vector<int> released;
+        abort->Bind(wxEVT_KEY_UP, [&released](wxKeyEvent& event) {
+            released.push_back(event.GetKeyCode());
+            event.Skip();
+        });
+        wxUIActionSimulator user;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            const int key = c.keys[i];
+            user.Char(key);
+            ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] {
+                return std::find(released.begin(), released.end(), key) != released.end();
+            })) << key
+                << " was let go on Abort";
+            EXPECT_EQ(m_frame->isAbortRequested(), i + 1 == c.keys.size()) << key;
+        }
+    }
 }
 
 // A worker's reports wait for the GUI thread: nothing changes until it dispatches its events.
