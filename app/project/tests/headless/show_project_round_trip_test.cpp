@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -541,6 +542,35 @@ TEST_F(ShowProjectFiles, OddNamesOfFilesNameTheSameFilesAfterSaveAndOpen)
         songs.push_back(peru::toNativePathWx(song.file.GetFullPath()));
     EXPECT_EQ(pictures, paths);
     EXPECT_EQ(songs, paths);
+}
+
+// Pictures turned as the turn command turns them, a quarter at a time: saved and opened again, each is turned as it
+// was, and saved again the file is the same.
+TEST_F(ShowProjectFiles, TurnedPicturesOpenTurnedAsTheyWereSaved)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const double turns[] = {0, pi / 2, pi, -pi / 2, 1.5707963, 0.25};
+    const P<CShow> show = emptyShow();
+    for (const double turn : turns) {
+        CShowItem item = showItem(ShowItemKind::picture, 2);
+        item.file = wxFileName(base + "a.jpg");
+        item.rotation = turn;
+        show->appendItem(ShowTrack::main, item);
+    }
+    double picture = 0, transition = 0;
+    computeShowDurations(*show, picture, transition);
+    layoutShow(*show, source, picture, transition);
+    const wxString first = composeShowProjectText(*show);
+    const P<CShow> loaded = load(first);
+    std::vector<double> read;
+    for (const CShowItem& item : loaded->getItems(ShowTrack::main))
+        if (item.kind == ShowItemKind::picture)
+            read.push_back(item.rotation);
+    ASSERT_EQ(read.size(), std::size(turns));
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_NEAR(read[i], turns[i], 1e-6) << "picture " << i;
+    const wxString second = composeShowProjectText(*loaded);
+    EXPECT_TRUE(second == first) << second.utf8_string() << "\n----\n" << first.utf8_string();
 }
 
 // Titles in every script and with the characters markup escapes, in a title, on a credits page and as the show's
