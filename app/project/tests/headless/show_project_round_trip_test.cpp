@@ -26,6 +26,7 @@
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
 #include "render/description/node_text.h"
@@ -571,6 +572,42 @@ TEST_F(ShowProjectFiles, TurnedPicturesOpenTurnedAsTheyWereSaved)
         EXPECT_NEAR(read[i], turns[i], 1e-6) << "picture " << i;
     const wxString second = composeShowProjectText(*loaded);
     EXPECT_TRUE(second == first) << second.utf8_string() << "\n----\n" << first.utf8_string();
+}
+
+// A picture put on a title keeps the name of its file and is named after it: a file's name may hold what no XML text
+// can. The project saves, and opened again the picture still names its file.
+TEST_F(ShowProjectFiles, APictureOnATitleNamedWithWhatNoXmlTextHoldsSavesAndNamesItsFile)
+{
+    peru::useNativePathConversion();
+    for (const char* name : {"/photo\x01.jpg", "/photo\xef\xbf\xbe.jpg", "/line\nbreak\t.jpg", "/caf\xe9 & <b>.jpg"}) {
+        SCOPED_TRACE(name);
+        const wxString path = peru::fromNativePathWx(folder + name);
+        CShowItem title = showItem(ShowItemKind::title, 2);
+        title.start = 1;
+        title.document = textDocument(nullptr);
+        const P<graphics::CGraphicElement> element = graphics::CGraphicImage::Create();
+        auto& image = static_cast<graphics::CGraphicImage&>(*element);
+        image.SetFileName(wxFileName(path));
+        image.SetName(wxFileName(path).GetFullName());
+        image.SetSize(40, 22.5);
+        title.document->AddElement(element);
+        const P<CShow> show = emptyShow();
+        show->appendItem(ShowTrack::titles, title);
+        wxString text;
+        try {
+            text = composeShowProjectText(*show);
+        } catch (const CError& error) {
+            ADD_FAILURE() << "not saved: " << std::string(error.getMessage());
+            continue;
+        }
+        const P<CShow> loaded = load(text);
+        ASSERT_EQ(loaded->getItems(ShowTrack::titles).size(), 1u);
+        const graphics::CGraphicDocument& page = *loaded->getItems(ShowTrack::titles)[0].document;
+        ASSERT_EQ(page.GetCount(), 2);
+        const auto* read = dynamic_cast<const graphics::CGraphicImage*>(page.GetElement(1).get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(peru::toNativePathWx(read->GetFileName().GetFullPath()), folder + name);
+    }
 }
 
 // Titles in every script and with the characters markup escapes, in a title, on a credits page and as the show's
