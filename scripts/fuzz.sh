@@ -22,7 +22,7 @@ program_seconds="${LUMETTA_PROGRAM_FUZZ_SECONDS:-20}"
 engine_targets=(description media_info context slideshow_picture wav_header)
 program_targets=(project_file document clipboard_document credits ken_burns_templates theme_package skin_package
     menu_theme_package picture language_pack http_response jpeg_end numbers_and_nesting zip_animation settings_file
-    file_drop_list clipboard_text)
+    file_drop_list clipboard_text rich_text)
 
 if [ -z "${LUMETTA_FUZZ_ON_X:-}" ]; then
     # Already built where the test command or sanitize.sh ran first; built here when this runs alone.

@@ -20,10 +20,12 @@
 #include <glib.h>
 
 #include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/richtext/richtextbuffer.h>
 #include <wx/xml/xml.h>
 
 #include "app/core/kenburns/kenburns_effect_list_loader.h"
@@ -47,6 +49,7 @@
 #include "framework/platform/registry.h"
 #include "framework/platform/toolkit/clipboard_reader.h"
 #include "framework/platform/toolkit/file_drop.h"
+#include "graphics/dialogs/text/clipboard_paste.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/animation/gif_frames.h"
@@ -732,6 +735,27 @@ int clipboardText(const std::uint8_t* data, std::size_t size)
         numbersExpect((letter >= 0x20 || letter == '\t' || letter == '\n') && letter != 0xFFFE && letter != 0xFFFF &&
                           (letter < 0xD800 || letter > 0xDFFF) && letter <= 0x10FFFF,
                       "no letter a project file cannot hold", text);
+    return 0;
+}
+
+int richText(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        wxRichTextBuffer buffer;
+        bool cut = false;
+        if (!graphics::components::ReadPastedRichText(std::vector<unsigned char>(data, data + size), buffer, cut))
+            return;
+        numbersExpect(buffer.GetOwnRange().GetEnd() <= static_cast<long>(graphics::components::kMaxPastedCharacters),
+                      "no more letters than a paste takes", std::string_view());
+        // Laid out and drawn into a title's frame, as a text element draws its text.
+        wxBitmap bitmap(160, 120);
+        wxMemoryDC dc(bitmap);
+        wxRichTextDrawingContext context(&buffer);
+        const wxRect rect(0, 0, 160, 120);
+        buffer.Layout(dc, context, rect, rect, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+        buffer.Draw(dc, context, buffer.GetOwnRange(), wxRichTextSelection(), rect, 0, 0);
+    });
     return 0;
 }
 

@@ -74,4 +74,8 @@ int fileDropList(const std::uint8_t* data, std::size_t size);
 // and none a project file cannot hold: a broken promise aborts.
 int clipboardText(const std::uint8_t* data, std::size_t size);
 
+// The toolkit's rich text another program offers on the clipboard or in a drag: read as the text editor reads a paste
+// or a drop, then laid out and drawn. No more letters than a paste takes: a broken promise aborts.
+int richText(const std::uint8_t* data, std::size_t size);
+
 } // namespace programfuzz

@@ -66,6 +66,7 @@ const ReplayTarget kTargets[] = {
     {"settings_file", &programfuzz::settingsFile, nullptr},
     {"file_drop_list", &programfuzz::fileDropList, nullptr},
     {"clipboard_text", &programfuzz::clipboardText, nullptr},
+    {"rich_text", &programfuzz::richText, nullptr},
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>
