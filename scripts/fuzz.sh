@@ -19,9 +19,10 @@ build="$LUMETTA_SANITIZER_BUILD"
 seconds="${LUMETTA_FUZZ_SECONDS:-30}"
 program_seconds="${LUMETTA_PROGRAM_FUZZ_SECONDS:-20}"
 
-engine_targets=(description media_info context slideshow_picture)
+engine_targets=(description media_info context slideshow_picture wav_header)
 program_targets=(project_file document clipboard_document credits ken_burns_templates theme_package skin_package
-    menu_theme_package picture language_pack http_response jpeg_end numbers_and_nesting zip_animation settings_file)
+    menu_theme_package picture language_pack http_response jpeg_end numbers_and_nesting zip_animation settings_file
+    file_drop_list clipboard_text rich_text)
 
 if [ -z "${LUMETTA_FUZZ_ON_X:-}" ]; then
     # Already built where the test command or sanitize.sh ran first; built here when this runs alone.
@@ -61,7 +62,8 @@ fuzz()
         findings="$build/findings"
         options="halt_on_error=1:abort_on_error=1:$LUMETTA_SANITIZER_LEAK_OPTIONS"
         time_limit=(-max_total_time="$seconds" -timeout=20)
-        inputs=("$corpus/$target" "$root/engine/tests/fuzz/regressions/$target")
+        inputs=("$corpus/$target")
+        [ -d "$root/engine/tests/fuzz/regressions/$target" ] && inputs+=("$root/engine/tests/fuzz/regressions/$target")
         if [ "$target" = description ] || [ "$target" = context ]; then
             dict=(-dict="$root/engine/tests/fuzz/description.dict")
         fi

@@ -322,7 +322,8 @@ std::int64_t CGraphicElement::GetObject() const
 
 void CGraphicElement::Save(wxXmlNode* node, IResourceOutputStore*)
 {
-    SetXmlProperty(node, "name", GetName());
+    // A name taken from a file's may hold what no document can: it is only a label.
+    SetXmlProperty(node, "name", XmlTextOf(GetName()));
     wxXmlNode* centre = NewXmlChild(node, "center");
     SetXmlDouble(centre, "x", m_centre.x);
     SetXmlDouble(centre, "y", m_centre.y);

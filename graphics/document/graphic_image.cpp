@@ -10,6 +10,7 @@
 
 #include "framework/core/error/error_hooks.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/image_painter.h"
 #include "graphics/document/matrix.h"
@@ -162,8 +163,16 @@ void CGraphicImage::Save(wxXmlNode* node, IResourceOutputStore* store)
     SetXmlMargins(node, "scale-margins", m_scaleMargins);
     if (m_noScale)
         SetXmlProperty(node, "noscale", "true");
-    if (m_fileName.IsOk())
-        SetXmlProperty(node, "filename", m_fileName.GetFullPath());
+    if (m_fileName.IsOk()) {
+        // A file's name may hold what no document can (a control character, U+FFFE): such a name goes as the file's
+        // URI, escaped, so that the document saves and still names the file. Documents that name it as it stands
+        // read as before.
+        const wxString path = m_fileName.GetFullPath();
+        // Line breaks and tabs too: an attribute's reader takes them for spaces.
+        const bool plain = IsXmlText(path) && std::none_of(path.begin(), path.end(),
+                                                           [](const wxUniChar c) { return c.GetValue() < 0x20; });
+        SetXmlProperty(node, "filename", plain ? path : peru::pathToURIWxString(path));
+    }
     if (!m_bitmap)
         return;
     // A picture edited in place (a drawing DC unshares it first) no longer matches its bytes.
@@ -181,7 +190,7 @@ void CGraphicImage::Load(wxXmlNode* node, IResourceInputStore* store)
     if (node->GetAttribute("noscale", &text))
         m_noScale = text.IsSameAs("true", false);
     if (node->GetAttribute("filename", &text) && !text.empty())
-        m_fileName = wxFileName(text);
+        m_fileName = wxFileName(text.StartsWith("file:") ? peru::uriTextToPathWx(text) : text);
     delete m_bitmap;
     m_readBytes = CPictureBytes();
     m_readBitmap = wxBitmap();

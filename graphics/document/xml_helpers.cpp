@@ -135,6 +135,35 @@ void SetXmlProperty(wxXmlNode* node, const wxString& name, const wxString& text)
         node->AddAttribute(name, text);
 }
 
+namespace {
+
+bool isXmlCharacter(wxUniChar::value_type c)
+{
+    return (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && (c < 0xD800 || c > 0xDFFF) && c != 0xFFFE &&
+           c != 0xFFFF && c <= 0x10FFFF;
+}
+
+} // namespace
+
+bool IsXmlText(const wxString& text)
+{
+    for (const wxUniChar c : text)
+        if (!isXmlCharacter(c.GetValue()))
+            return false;
+    return true;
+}
+
+wxString XmlTextOf(const wxString& text)
+{
+    if (IsXmlText(text))
+        return text;
+    wxString out;
+    for (const wxUniChar c : text)
+        if (isXmlCharacter(c.GetValue()))
+            out.append(1, c);
+    return out;
+}
+
 bool GetXmlProperty(wxXmlNode* node, const wxString& name, wxString& out)
 {
     return node && node->GetAttribute(name, &out);

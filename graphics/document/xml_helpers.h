@@ -26,6 +26,11 @@ bool IsValidXmlName(const wxString& name);
 
 // An empty text removes the attribute and writes nothing.
 void SetXmlProperty(wxXmlNode* node, const wxString& name, const wxString& text);
+// Whether an XML text can hold every character of the text: no control character but tabs and line breaks, no lone
+// surrogate, neither U+FFFE nor U+FFFF.
+bool IsXmlText(const wxString& text);
+// The text without the characters no XML text can hold.
+wxString XmlTextOf(const wxString& text);
 bool GetXmlProperty(wxXmlNode* node, const wxString& name, wxString& out);
 void SetXmlInt(wxXmlNode* node, const wxString& name, int value);
 void SetXmlLong(wxXmlNode* node, const wxString& name, std::int64_t value);

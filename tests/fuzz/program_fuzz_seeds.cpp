@@ -1,12 +1,15 @@
 #include "tests/fuzz/program_fuzz_seeds.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/richtext/richtextbuffer.h>
+#include <wx/richtext/richtextxml.h>
 #include <wx/sstream.h>
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
@@ -186,6 +189,47 @@ std::vector<std::pair<std::string, std::string>> makeSeeds(const std::string& ta
                 {"edges.txt", "[K]\nv=sz:" + std::string(65530, 'b') + "\r\n[" + std::string(65537, 'k') +
                                   "]\r\nx=dword:1\n[K]\n#" + std::string(66000, 'd') +
                                   "\nw=sz:" + std::string(66000, 'c')}};
+    if (target == "file_drop_list")
+        // As file managers send them: "\r\n" after each, "\n" alone, a zero that ends the list, a comment, another
+        // host, escapes of spaces, of UTF-8 and of bytes that are no UTF-8, and an address that is no file.
+        return {{"crlf.txt", "file:///home/user/one.jpg\r\nfile:///home/user/two%20words.png\r\n"},
+                {"lf.txt", "# dragged\nfile:///tmp/caf%C3%A9.jpg\nfile://localhost/tmp/%E9t%E9.png\n"
+                           "https://example.org/x.jpg\nfile://otherhost/tmp/x.jpg"},
+                {"zero.txt", std::string("file:///a.jpg\r\nfile:///b%0A.jpg\r\n\0file:///c.jpg\r\n", 49)}};
+    if (target == "rich_text") {
+        // Paragraphs in a few styles, as the text editor offers them, and one longer than a paste takes.
+        const auto written = [](const std::function<void(wxRichTextBuffer&)>& fill) {
+            wxRichTextBuffer buffer;
+            fill(buffer);
+            wxRichTextXMLHandler handler("XML", "xml", wxRICHTEXT_TYPE_XML);
+            wxMemoryOutputStream out;
+            handler.SaveFile(&buffer, out);
+            std::string bytes(static_cast<std::size_t>(out.GetLength()), '\0');
+            out.CopyTo(bytes.data(), bytes.size());
+            return bytes;
+        };
+        return {{"styled.xml", written([](wxRichTextBuffer& buffer) {
+                     buffer.AddParagraph("plain");
+                     wxRichTextAttr bold;
+                     bold.SetFontWeight(wxFONTWEIGHT_BOLD);
+                     bold.SetFontSize(24);
+                     bold.SetTextColour(*wxRED);
+                     buffer.AddParagraph(wxString::FromUTF8("bold \xe0\xb8\xaa\xe0\xb8\xa7\xe0\xb8\xb1"), &bold);
+                     wxRichTextAttr centred;
+                     centred.SetAlignment(wxTEXT_ALIGNMENT_CENTRE);
+                     centred.SetFontUnderlined(true);
+                     buffer.AddParagraph("centred\tand tabbed", &centred);
+                 })},
+                {"long.xml", written([](wxRichTextBuffer& buffer) {
+                     for (int i = 0; i < 40; ++i)
+                         buffer.AddParagraph(wxString(char('a' + i % 26), 400));
+                 })}};
+    }
+    if (target == "clipboard_text")
+        // UTF-8 with every line break, a control character, a lone surrogate and a non-character; Latin-1 with a
+        // few letters taken.
+        return {{"utf8.txt", "\377line\r\nnext\rlast\n\ttab\v\001 \355\240\200 \357\277\276 \360\235\204\236 end"},
+                {"latin1.txt", "\013caf\351\037\205\240 and more"}};
     if (target == "http_response")
         return {{"length.txt", "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 11\r\n\r\n<ok>1</ok>\n"},
                 {"chunked.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nServer: x\r\n\r\n"

@@ -17,11 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include <glib.h>
+
 #include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/richtext/richtextbuffer.h>
 #include <wx/xml/xml.h>
 
 #include "app/core/kenburns/kenburns_effect_list_loader.h"
@@ -38,10 +42,14 @@
 #include "framework/core/locale/log.h"
 #include "framework/core/locale/string_localizer.h"
 #include "framework/core/text/checked_number.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/text/xml_nesting.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "framework/platform/net/http_response.h"
 #include "framework/platform/registry.h"
+#include "framework/platform/toolkit/clipboard_reader.h"
+#include "framework/platform/toolkit/file_drop.h"
+#include "graphics/dialogs/text/clipboard_paste.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/animation/gif_frames.h"
@@ -688,6 +696,66 @@ int settingsFile(const std::uint8_t* data, std::size_t size)
                           text.substr(0, 64));
         }
     }
+    return 0;
+}
+
+int fileDropList(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    const wxArrayString names = peru::win32::droppedFileNames(data, size);
+    std::string list;
+    for (const wxString& name : names) {
+        const std::string bytes = peru::toNativePathWx(name);
+        numbersExpect(!bytes.empty() && bytes[0] == '/' && bytes.find('\0') == std::string::npos,
+                      "a dropped name is an absolute path", bytes);
+        gchar* uri = g_filename_to_uri(bytes.c_str(), nullptr, nullptr);
+        numbersExpect(uri != nullptr, "a dropped name makes a URI again", bytes);
+        list += std::string(uri) + "\r\n";
+        g_free(uri);
+    }
+    const wxArrayString again =
+        peru::win32::droppedFileNames(reinterpret_cast<const unsigned char*>(list.data()), list.size());
+    numbersExpect(again == names, "the names written as a list read back the same", list);
+    return 0;
+}
+
+int clipboardText(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    if (size == 0)
+        return 0;
+    const bool latin1 = data[0] & 1;
+    const std::size_t most = data[0] >> 1;
+    const std::vector<unsigned char> bytes(data + 1, data + size);
+    bool cut = false;
+    const std::u32string letters = peru::win32::clipboardLetters(bytes, latin1, most, cut);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    numbersExpect(letters.size() <= most, "no more letters than asked for", text);
+    for (const char32_t letter : letters)
+        numbersExpect((letter >= 0x20 || letter == '\t' || letter == '\n') && letter != 0xFFFE && letter != 0xFFFF &&
+                          (letter < 0xD800 || letter > 0xDFFF) && letter <= 0x10FFFF,
+                      "no letter a project file cannot hold", text);
+    return 0;
+}
+
+int richText(const std::uint8_t* data, std::size_t size)
+{
+    setUp();
+    fuzzGuarded([&] {
+        wxRichTextBuffer buffer;
+        bool cut = false;
+        if (!graphics::components::ReadPastedRichText(std::vector<unsigned char>(data, data + size), buffer, cut))
+            return;
+        numbersExpect(buffer.GetOwnRange().GetEnd() <= static_cast<long>(graphics::components::kMaxPastedCharacters),
+                      "no more letters than a paste takes", std::string_view());
+        // Laid out and drawn into a title's frame, as a text element draws its text.
+        wxBitmap bitmap(160, 120);
+        wxMemoryDC dc(bitmap);
+        wxRichTextDrawingContext context(&buffer);
+        const wxRect rect(0, 0, 160, 120);
+        buffer.Layout(dc, context, rect, rect, wxRICHTEXT_FIXED_WIDTH | wxRICHTEXT_VARIABLE_HEIGHT);
+        buffer.Draw(dc, context, buffer.GetOwnRange(), wxRichTextSelection(), rect, 0, 0);
+    });
     return 0;
 }
 

@@ -64,4 +64,18 @@ int numbersAndNesting(const std::uint8_t* data, std::size_t size);
 // what its text parsed whole gives: a broken promise aborts.
 int settingsFile(const std::uint8_t* data, std::size_t size);
 
+// The names another program hands over with a drop of files (a list of URIs): read as a window's drop reads them. Each
+// name is a whole absolute path, and the names written back as such a list read as the same names: a broken promise
+// aborts.
+int fileDropList(const std::uint8_t* data, std::size_t size);
+
+// Text another program offers on the clipboard or in a drag (the first byte picks UTF-8 or Latin-1 and how many
+// characters are taken): read into the letters a paste puts into a field or a title. No more letters than asked for,
+// and none a project file cannot hold: a broken promise aborts.
+int clipboardText(const std::uint8_t* data, std::size_t size);
+
+// The toolkit's rich text another program offers on the clipboard or in a drag: read as the text editor reads a paste
+// or a drop, then laid out and drawn. No more letters than a paste takes: a broken promise aborts.
+int richText(const std::uint8_t* data, std::size_t size);
+
 } // namespace programfuzz

@@ -27,9 +27,9 @@ int main(int argc, char** argv)
     }
     programfuzz::setUp();
     const std::filesystem::path folder(argv[1]);
-    for (const char* target :
-         {"project_file", "document", "clipboard_document", "credits", "ken_burns_templates", "http_response",
-          "jpeg_end", "numbers_and_nesting", "zip_animation", "picture", "settings_file"}) {
+    for (const char* target : {"project_file", "document", "clipboard_document", "credits", "ken_burns_templates",
+                               "http_response", "jpeg_end", "numbers_and_nesting", "zip_animation", "picture",
+                               "settings_file", "file_drop_list", "clipboard_text", "rich_text"}) {
         std::filesystem::create_directories(folder / target);
         for (const auto& [name, bytes] : programfuzz::makeSeeds(target, folder.string()))
             std::ofstream(folder / target / name, std::ios::binary) << bytes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numbers>
 #include <optional>
 #include <string_view>
 
@@ -46,6 +48,22 @@ double projectFileReaderNumber(const wxXmlNode* node, const char* name, double d
     } catch (const peru::CParseError&) {
         return defaultValue;
     }
+}
+
+// The program turns pictures by quarter turns, and the file keeps six decimals: a half turn comes back as 3.141593,
+// a little past it, which would read as its opposite (-3.141592) and be saved so from then on.
+double projectFileRotation(double written)
+{
+    constexpr double pi = std::numbers::pi;
+    // Within what the sixth decimal rounds off.
+    constexpr double kWritten = 1e-6;
+    const double value = number_rule::radians(written);
+    if (std::fabs(value + pi) < kWritten)
+        return pi;
+    for (const double turn : {-pi / 2, 0.0, pi / 2, pi})
+        if (std::fabs(value - turn) < kWritten)
+            return turn;
+    return value;
 }
 
 // A transition descriptor of exactly that name, the first in the catalogue's order.
@@ -459,7 +477,7 @@ bool CSettingsReader::readPicture(const wxXmlNode* element)
         return false;
     }
     record.duration = number_rule::duration(projectFileReaderNumber(element, "duration", 30), 30);
-    record.rotation = number_rule::radians(projectFileReaderNumber(element, "rotation", 0));
+    record.rotation = projectFileRotation(projectFileReaderNumber(element, "rotation", 0));
     record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
     if (const wxXmlNode* kenBurns = wxutil::findChildElement(element, "kenburns")) {
         record.kenBurns = CKenBurnsParams::create();

@@ -1,7 +1,7 @@
-// Writes the fuzzers' first inputs into <folder>/description, <folder>/media_info, <folder>/context and
-// <folder>/slideshow_picture: the golden render descriptions, small media of the test generator whole and cut
-// short, context texts made of the descriptions, and pictures as the slideshow reads them: one of each kind the
-// program lists, an animated GIF among them.
+// Writes the fuzzers' first inputs into <folder>/description, <folder>/media_info, <folder>/context,
+// <folder>/slideshow_picture and <folder>/wav_header: the golden render descriptions, small media of the test generator
+// whole and cut short, context texts made of the descriptions, and pictures as the slideshow reads them: one of each
+// kind the program lists, an animated GIF among them.
 #include "engine/tests/media_gen/media_gen.h"
 #include "tests/support/crafted_pictures.h"
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     }
     const fs::path golden = argv[1];
     const fs::path corpus = argv[2];
-    for (const char* target : {"description", "media_info", "context", "slideshow_picture"})
+    for (const char* target : {"description", "media_info", "context", "slideshow_picture", "wav_header"})
         fs::create_directories(corpus / target);
     try {
         int n = 0;
@@ -111,7 +111,9 @@ int main(int argc, char** argv)
         for (const auto& recording : recordings) {
             testgen::writeRecording((scratch / recording.name).string(), recording.spec);
             seedsWrite(media / recording.name, seedsRead(scratch / recording.name));
+            seedsWrite(corpus / "wav_header" / recording.name, seedsRead(scratch / recording.name));
         }
+        seedsWrite(corpus / "wav_header" / "t.wav", seedsRead(scratch / "t.wav"));
         for (const char* name : {"p.jpg", "p.png"})
             seedsWrite(corpus / "slideshow_picture" / name, seedsRead(scratch / name));
         seedsWrite(corpus / "slideshow_picture" / "frames.gif", testsupport::solidFramesGif(24, 16, 3));

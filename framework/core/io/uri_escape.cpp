@@ -162,12 +162,20 @@ Text escape(const Text& text, const char* allowed)
     Text out;
     out.reserve(text.size());
     for (char32_t c : text) {
-        const bool plain = c >= 0x80 || isUnreserved(c) ||
+        // A name may hold U+FFFE or U+FFFF, which no XML text can: a project that names such a file escapes them.
+        const bool xmlHolds = c != 0xFFFE && c != 0xFFFF;
+        const bool plain = (c >= 0x80 && xmlHolds) || isUnreserved(c) ||
                            (c != U'%' && c != 0 && std::strchr(allowed, static_cast<int>(c)) != nullptr);
-        if (plain)
+        if (plain) {
             out.push_back(c);
-        else
+        } else if (c >= 0x80) {
+            std::uint8_t bytes[4];
+            const std::int32_t end = utf8Encode(static_cast<std::uint32_t>(c), bytes, 4, 0);
+            for (std::int32_t i = 0; i < end; ++i)
+                appendEscaped(out, bytes[i]);
+        } else {
             appendEscaped(out, static_cast<unsigned>(c));
+        }
     }
     return out;
 }

@@ -26,7 +26,8 @@ inline constexpr char kQueryAllowed[] = ";:,/?@&=+$";
 // Decodes every escape whose character is at least minimum (0 or 128); an escape of a
 // non-ASCII lead byte takes its UTF-8 continuation escapes with it when they decode.
 Text unescape(const Text& text, std::uint32_t minimum);
-// Every ASCII character that is neither unreserved nor allowed as "%" and two lowercase digits.
+// Every ASCII character that is neither unreserved nor allowed as "%" and two lowercase digits, and U+FFFE and
+// U+FFFF as their UTF-8 bytes so.
 Text escape(const Text& text, const char* allowed);
 // Every non-ASCII character as its UTF-8 bytes, each "%" and two lowercase digits; a raw file-name
 // byte (native_path.h) as that byte.

@@ -427,6 +427,10 @@ std::u32string clipboardLetters(const std::vector<unsigned char>& bytes, bool la
         }
         if (letter == 0)
             break;
+        // Invisible in a title or a field, they would keep its project from being saved.
+        if ((letter < 0x20 && letter != '\t' && letter != '\n' && letter != '\r') || letter == 0xFFFE ||
+            letter == 0xFFFF)
+            continue;
         // "\r\n", "\r" and "\n" are each one line break.
         const bool newLine = letter == '\n' && afterReturn;
         afterReturn = letter == '\r';

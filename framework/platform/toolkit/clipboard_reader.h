@@ -83,8 +83,9 @@ ClipboardContent readClipboard(const std::string& display, const std::vector<Cli
                                std::chrono::milliseconds limit, const std::atomic<bool>& stop);
 
 // The letters of a text from the clipboard's bytes: UTF-8 (bytes that are not are skipped) or, for the display's
-// STRING, Latin-1. It ends at a zero byte, line breaks of any kind become '\n', and no more than `most` letters are
-// taken: `cut` tells whether there were more.
+// STRING, Latin-1. It ends at a zero byte, line breaks of any kind become '\n', the characters no project file can
+// hold (control characters other than tabs and line breaks, U+FFFE, U+FFFF, lone surrogates) are left out, and no more
+// than `most` letters are taken: `cut` tells whether there were more.
 std::u32string clipboardLetters(const std::vector<unsigned char>& bytes, bool latin1, std::size_t most, bool& cut);
 
 // The name of the display the toolkit shows its windows on, for readClipboard; empty when it has none. Called on the

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/toolkit/clipboard_reader.h"
 
@@ -81,12 +83,8 @@ gboolean deliverFileDrop(gpointer data)
     using Outcome = ClipboardContent::Outcome;
     auto* target = dynamic_cast<wxFileDropTarget*>(drop.window->GetDropTarget());
     wxArrayString names;
-    if (read->content.outcome == Outcome::read && target) {
-        // The list as the toolkit's own drop reads it.
-        wxFileDataObject files;
-        files.SetData(read->content.bytes.size(), read->content.bytes.data());
-        names = files.GetFilenames();
-    }
+    if (read->content.outcome == Outcome::read && target)
+        names = droppedFileNames(read->content.bytes.data(), read->content.bytes.size());
     const bool taken = !names.empty() && target->OnDropFiles(drop.x, drop.y, names);
     drop.finish(taken);
     wxWindow* window = drop.window;
@@ -160,6 +158,41 @@ void fileDropWidgetGone(gpointer data)
 }
 
 } // namespace
+
+wxArrayString droppedFileNames(const unsigned char* bytes, std::size_t size)
+{
+    // Not the toolkit's reader of the list: it reads on to a zero the dragging program need not send, and takes a
+    // list whose lines end in "\n" alone for one name.
+    wxArrayString names;
+    const std::string_view list(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find('\n', start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        std::string_view line = list.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        // A zero ends the list, as it ends a C string.
+        const std::size_t zero = line.find('\0');
+        const bool last = zero != std::string_view::npos;
+        if (last)
+            line = line.substr(0, zero);
+        if (!line.empty() && line.front() != '#') {
+            const std::string uri(line);
+            gchar* host = nullptr;
+            gchar* file = g_filename_from_uri(uri.c_str(), &host, nullptr);
+            // A file of another machine is not where its path says here.
+            if (file && (!host || g_ascii_strcasecmp(host, "localhost") == 0))
+                names.Add(fromNativePathWx(file));
+            g_free(file);
+            g_free(host);
+        }
+        if (last)
+            break;
+    }
+    return names;
+}
 
 void boundFileDrops(wxWindow* window)
 {

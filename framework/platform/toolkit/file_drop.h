@@ -6,6 +6,8 @@
 // list or the dragging program did not answer.
 #include <cstddef>
 
+#include <wx/arrstr.h>
+
 class wxWindow;
 
 namespace peru::win32 {
@@ -16,6 +18,11 @@ inline constexpr std::size_t kMaxDroppedFileListBytes = 16 * 1024 * 1024;
 // From now on the window's drop of files (its wxFileDropTarget, already set) reads its names as described above and
 // hands them to the target's OnDropFiles as the toolkit would. Called on the window's thread.
 void boundFileDrops(wxWindow* window);
+
+// The names of a drop's list of files ("text/uri-list": a URI a line, each line ended by "\r\n" or by "\n" alone, a
+// line that starts with '#' a comment), read no further than its size: the dragging program's bytes end where they
+// end, with or without a zero. A URI that names no file of this machine is left out.
+wxArrayString droppedFileNames(const unsigned char* bytes, std::size_t size);
 
 // Whether a drop of files on the window waits for the dragging program's names.
 bool fileDropWaits(const wxWindow* window);

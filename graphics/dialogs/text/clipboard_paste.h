@@ -9,6 +9,8 @@
 
 #include <wx/string.h>
 
+class wxRichTextBuffer;
+
 #include "graphics/document/clipboard_read.h"
 
 namespace graphics::components {
@@ -38,6 +40,10 @@ struct CPastedContent
     // Kind::picture: a PNG that decodes within the pixel budget.
     std::vector<unsigned char> pictureBytes;
 };
+
+// The toolkit's rich text another program handed over (pasted or dropped), read as a document's is, no more than
+// kMaxPastedCharacters long; false when it cannot be read. `cut` tells whether it was longer.
+bool ReadPastedRichText(std::vector<unsigned char> xml, wxRichTextBuffer& buffer, bool& cut);
 
 // One read of the clipboard at a time, off the window's thread; `done` gets what it found on the window's thread.
 // Stopping it, or destroying it, ends the read at once and drops its result.

@@ -41,11 +41,7 @@ wxBEGIN_EVENT_TABLE(CRichTextCtrl, wxRichTextCtrl)
 wxEND_EVENT_TABLE()
 // clang-format on
 
-namespace {
-
-// The toolkit's rich text from the clipboard, read as a document's is, no more than kMaxPastedCharacters long;
-// false when it cannot be read. `cut` tells whether it was longer.
-bool readPastedRichText(std::vector<unsigned char> xml, wxRichTextBuffer& buffer, bool& cut)
+bool ReadPastedRichText(std::vector<unsigned char> xml, wxRichTextBuffer& buffer, bool& cut)
 {
     cut = false;
     // The reader builds and frees its tree one call per level.
@@ -63,12 +59,16 @@ bool readPastedRichText(std::vector<unsigned char> xml, wxRichTextBuffer& buffer
     const long end = buffer.GetOwnRange().GetEnd();
     if (end > static_cast<long>(kMaxPastedCharacters)) {
         buffer.DeleteRange(wxRichTextRange(static_cast<long>(kMaxPastedCharacters), end - 1));
+        // Its ranges as they now stand: the paste's step of the history deletes what they span when undone.
+        buffer.UpdateRanges();
         cut = true;
     }
     // Its last paragraph goes on in the text after the caret, as a text's last line does.
     buffer.SetPartialParagraph(true);
     return true;
 }
+
+namespace {
 
 // A picture of the rich text from the bytes it was decoded from, which it keeps and draws from.
 wxRichTextImageBlock pastedPictureBlock(const std::vector<unsigned char>& bytes)
@@ -205,7 +205,7 @@ void CRichTextCtrl::TakePasted(CPastedContent content)
     wxRichTextBuffer rich;
     if (content.kind == CPastedContent::Kind::richText) {
         bool cut = false;
-        if (!readPastedRichText(std::move(content.richText), rich, cut)) {
+        if (!ReadPastedRichText(std::move(content.richText), rich, cut)) {
             content.kind = CPastedContent::Kind::nothing;
             problem = ClipboardProblem::unreadable;
         } else if (cut) {
@@ -271,7 +271,7 @@ wxDragResult CRichTextCtrl::TakeDropped(wxDragResult kind, std::vector<unsigned 
     }
     wxRichTextBuffer rich;
     bool cut = false;
-    if (xml.empty() || !readPastedRichText(std::move(xml), rich, cut)) {
+    if (xml.empty() || !ReadPastedRichText(std::move(xml), rich, cut)) {
         tell(ClipboardProblem::unreadable);
         return wxDragNone;
     }

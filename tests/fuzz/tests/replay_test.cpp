@@ -64,6 +64,9 @@ const ReplayTarget kTargets[] = {
     {"numbers_and_nesting", &programfuzz::numbersAndNesting, nullptr},
     {"zip_animation", &programfuzz::zipAnimation, nullptr},
     {"settings_file", &programfuzz::settingsFile, nullptr},
+    {"file_drop_list", &programfuzz::fileDropList, nullptr},
+    {"clipboard_text", &programfuzz::clipboardText, nullptr},
+    {"rich_text", &programfuzz::richText, nullptr},
 };
 
 class ProgramFuzzReplay : public testing::TestWithParam<ReplayTarget>

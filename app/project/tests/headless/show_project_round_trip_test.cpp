@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,10 +20,13 @@
 #include "app/project/files/show_project_loader.h"
 #include "app/project/tests/shipped_descriptors.h"
 #include "app/show/show_project.h"
+#include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_container.h"
+#include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/graphic_text.h"
 #include "render/description/node_text.h"
@@ -479,6 +484,166 @@ TEST_F(ShowProjectFiles, AProjectHoldingACharacterNoProjectFileCanHoldIsRefused)
         } catch (const CError& error) {
             EXPECT_NE(std::string(error.getMessage()).find("character"), std::string::npos) << error.getMessage();
         }
+    }
+}
+
+// Pictures and songs named with whatever a Linux name may hold: characters a URI or markup escapes, line breaks and
+// control characters, bytes that are no UTF-8, the two characters no XML text can hold, a path longer than the system
+// takes in one piece. Saved and opened again, each still names its file, and the project opens without a word.
+TEST_F(ShowProjectFiles, OddNamesOfFilesNameTheSameFilesAfterSaveAndOpen)
+{
+    peru::useNativePathConversion();
+    std::string deep = folder;
+    for (char part = 'a'; part < 'a' + 20; ++part) {
+        deep += "/" + std::string(200, part);
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    }
+    const std::vector<std::string> names = {"/two words.jpg",
+                                            "/hash#.jpg",
+                                            "/100%.jpg",
+                                            "/%20.jpg",
+                                            "/what?.jpg",
+                                            "/a+b;c=d&e.jpg",
+                                            "/line\nbreak.jpg",
+                                            "/control\x01\x1f\x7f.jpg",
+                                            "/back\\slash.jpg",
+                                            "/caf\xe9 \xff.jpg",
+                                            "/\xed\xa0\x80.jpg",
+                                            "/ lead trail .jpg",
+                                            "/&lt;\"'>.jpg",
+                                            "/file:x.jpg",
+                                            "/\xef\xbf\xbe\xef\xbf\xbf.jpg",
+                                            "/\xef\xb7\x90.jpg",
+                                            "/a\r\tb.jpg"};
+    const P<CShow> show = emptyShow();
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back(folder + name);
+    paths.push_back(deep + "/deep.jpg");
+    for (const std::string& path : paths) {
+        std::ofstream(path) << "x";
+        CShowItem item = showItem(ShowItemKind::picture, 2);
+        item.file = wxFileName(peru::fromNativePathWx(path));
+        show->appendItem(ShowTrack::main, item);
+        show->addMusic({wxFileName(peru::fromNativePathWx(path)), 10});
+    }
+
+    wxString text;
+    try {
+        text = composeShowProjectText(*show);
+    } catch (const CError& error) {
+        FAIL() << "not saved: " << std::string(error.getMessage());
+    }
+    const P<CShow> loaded = load(text);
+    std::vector<std::string> pictures, songs;
+    for (const CShowItem& item : loaded->getItems(ShowTrack::main))
+        if (item.kind == ShowItemKind::picture)
+            pictures.push_back(peru::toNativePathWx(item.file.GetFullPath()));
+    for (const auto& song : loaded->getMusic())
+        songs.push_back(peru::toNativePathWx(song.file.GetFullPath()));
+    EXPECT_EQ(pictures, paths);
+    EXPECT_EQ(songs, paths);
+}
+
+// Pictures turned as the turn command turns them, a quarter at a time: saved and opened again, each is turned as it
+// was, and saved again the file is the same.
+TEST_F(ShowProjectFiles, TurnedPicturesOpenTurnedAsTheyWereSaved)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const double turns[] = {0, pi / 2, pi, -pi / 2, 1.5707963, 0.25};
+    const P<CShow> show = emptyShow();
+    for (const double turn : turns) {
+        CShowItem item = showItem(ShowItemKind::picture, 2);
+        item.file = wxFileName(base + "a.jpg");
+        item.rotation = turn;
+        show->appendItem(ShowTrack::main, item);
+    }
+    double picture = 0, transition = 0;
+    computeShowDurations(*show, picture, transition);
+    layoutShow(*show, source, picture, transition);
+    const wxString first = composeShowProjectText(*show);
+    const P<CShow> loaded = load(first);
+    std::vector<double> read;
+    for (const CShowItem& item : loaded->getItems(ShowTrack::main))
+        if (item.kind == ShowItemKind::picture)
+            read.push_back(item.rotation);
+    ASSERT_EQ(read.size(), std::size(turns));
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_NEAR(read[i], turns[i], 1e-6) << "picture " << i;
+    const wxString second = composeShowProjectText(*loaded);
+    EXPECT_TRUE(second == first) << second.utf8_string() << "\n----\n" << first.utf8_string();
+}
+
+// A picture put on a title keeps the name of its file and is named after it: a file's name may hold what no XML text
+// can. The project saves, and opened again the picture still names its file.
+TEST_F(ShowProjectFiles, APictureOnATitleNamedWithWhatNoXmlTextHoldsSavesAndNamesItsFile)
+{
+    peru::useNativePathConversion();
+    for (const char* name : {"/photo\x01.jpg", "/photo\xef\xbf\xbe.jpg", "/line\nbreak\t.jpg", "/caf\xe9 & <b>.jpg"}) {
+        SCOPED_TRACE(name);
+        const wxString path = peru::fromNativePathWx(folder + name);
+        CShowItem title = showItem(ShowItemKind::title, 2);
+        title.start = 1;
+        title.document = textDocument(nullptr);
+        const P<graphics::CGraphicElement> element = graphics::CGraphicImage::Create();
+        auto& image = static_cast<graphics::CGraphicImage&>(*element);
+        image.SetFileName(wxFileName(path));
+        image.SetName(wxFileName(path).GetFullName());
+        image.SetSize(40, 22.5);
+        title.document->AddElement(element);
+        const P<CShow> show = emptyShow();
+        show->appendItem(ShowTrack::titles, title);
+        wxString text;
+        try {
+            text = composeShowProjectText(*show);
+        } catch (const CError& error) {
+            ADD_FAILURE() << "not saved: " << std::string(error.getMessage());
+            continue;
+        }
+        const P<CShow> loaded = load(text);
+        ASSERT_EQ(loaded->getItems(ShowTrack::titles).size(), 1u);
+        const graphics::CGraphicDocument& page = *loaded->getItems(ShowTrack::titles)[0].document;
+        ASSERT_EQ(page.GetCount(), 2);
+        const auto* read = dynamic_cast<const graphics::CGraphicImage*>(page.GetElement(1).get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(peru::toNativePathWx(read->GetFileName().GetFullPath()), folder + name);
+    }
+}
+
+// Titles in every script and with the characters markup escapes, in a title, on a credits page and as the show's
+// title: opened again, each text is as it was written.
+TEST_F(ShowProjectFiles, TitlesOfEveryScriptAndOfMarkupReadBackAsTheyWereWritten)
+{
+    const std::vector<std::string> texts = {
+        "a & b < c > d \" e ' f ]]> g &amp; <!-- h --> <![CDATA[ i ]]>",
+        "\xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a\xd8\xa9 \xd7\xa2\xd7\x91\xd7\xa8\xd7\x99\xd7\xaa "
+        "\xe4\xb8\xad\xe6\x96\x87 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xed\x95\x9c\xea\xb5\xad\xec\x96\xb4 "
+        "\xce\xb5\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac \xd1\x80\xd1\x83\xd1\x81 " +
+            std::string(kOutsideLatinTitle) + " \xf0\x9f\x98\x80\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",
+        "tab\tand  two spaces, \xc2\x85 \xc2\xa0 \xe2\x80\xa8 \xef\xb7\x90 \xf4\x8f\xbf\xbd",
+        "  leading and trailing  "};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const P<CShow> show = emptyShow();
+        show->getSettings()->setTitle(wxString::FromUTF8(text));
+        CShowItem credits = showItem(ShowItemKind::credits, 5);
+        credits.credits = CCreditsWizardResult::create();
+        credits.credits->setDuration(5);
+        credits.credits->addPage(textDocument(text.c_str()));
+        show->appendItem(ShowTrack::main, credits);
+        CShowItem title = showItem(ShowItemKind::title, 2);
+        title.start = 1;
+        title.document = textDocument(text.c_str());
+        show->appendItem(ShowTrack::titles, title);
+        const std::vector<std::string> written = pageTexts(*title.document);
+
+        const P<CShow> loaded = load(composeShowProjectText(*show));
+        EXPECT_EQ(loaded->getSettings()->getTitle().utf8_string(), text);
+        ASSERT_EQ(loaded->getItems(ShowTrack::titles).size(), 1u);
+        EXPECT_EQ(pageTexts(*loaded->getItems(ShowTrack::titles)[0].document), written);
+        ASSERT_EQ(loaded->getItems(ShowTrack::main).size(), 1u);
+        ASSERT_EQ(loaded->getItems(ShowTrack::main)[0].credits->getPageCount(), 1);
+        EXPECT_EQ(pageTexts(*loaded->getItems(ShowTrack::main)[0].credits->getPage(0)), written);
     }
 }
 

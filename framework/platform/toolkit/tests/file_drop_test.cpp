@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/dnd.h>
 #include <wx/frame.h>
@@ -15,6 +18,7 @@
 #include <wx/sizer.h>
 
 #include "cmake/test_main/test_paths.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/platform/toolkit/file_drop.h"
 #include "tests/support/clipboard_owner.h"
 #include "tests/support/drag_from_afar.h"
@@ -124,6 +128,43 @@ TEST(FileDrop, TheNamesOfDroppedFilesAreTakenNoFurtherThanADropTakes)
     frame->Destroy();
     testsupport::flushEvents();
     std::filesystem::remove_all(folder);
+}
+
+// The list as dragging programs hand it over: lines ended by "\r\n" or by "\n" alone, comments, escapes, names of
+// another machine and a list that goes on past the zero that ends it. Nothing is read beyond the list's bytes.
+TEST(FileDrop, TheNamesAreReadFromTheListAsItsLinesGive)
+{
+    struct Case
+    {
+        const char* name;
+        std::string list;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"ends of lines of both kinds and none at the end",
+         "file:///a/one.png\r\nfile:///a/two.png\nfile:///a/three.png",
+         {"/a/one.png", "/a/two.png", "/a/three.png"}},
+        {"comments and empty lines", "# from a file manager\r\n\r\nfile:///a/one.png\r\n\r\n", {"/a/one.png"}},
+        {"escapes: a space, UTF-8, bytes that are no UTF-8, a line break",
+         "file:///a/two%20words.jpg\r\nfile:///a/caf%C3%A9.jpg\r\nfile:///a/%E9t%E9.jpg\r\nfile:///a/b%0Ac.jpg\r\n",
+         {"/a/two words.jpg", "/a/caf\xc3\xa9.jpg", "/a/\xe9t\xe9.jpg", "/a/b\nc.jpg"}},
+        {"this machine's name and another's",
+         "file://localhost/a/here.jpg\r\nfile://elsewhere/a/there.jpg\r\n",
+         {"/a/here.jpg"}},
+        {"no files", "https://example.org/a.jpg\r\nfile:relative.jpg\r\nnonsense\r\n", {}},
+        {"a zero ends the list", std::string("file:///a/one.png\r\n\0file:///a/two.png\r\n", 39), {"/a/one.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Held in memory of its exact size, with no zero after it, as the dragging program's bytes are.
+        const std::unique_ptr<unsigned char[]> bytes(new unsigned char[c.list.size()]);
+        std::memcpy(bytes.get(), c.list.data(), c.list.size());
+        const wxArrayString names = peru::win32::droppedFileNames(bytes.get(), c.list.size());
+        std::vector<std::string> got;
+        for (const wxString& name : names)
+            got.push_back(peru::toNativePathWx(name));
+        EXPECT_EQ(got, c.names);
+    }
 }
 
 } // namespace

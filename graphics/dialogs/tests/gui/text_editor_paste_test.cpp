@@ -197,6 +197,19 @@ TEST(TextEditorPaste, CtrlVPastesWhatAnotherProgramHoldsNoMoreThanATitleTakes)
          added + wxString('r', kMaxPastedCharacters),
          {},
          "only its first 10000 characters were pasted"},
+        {"a rich text longer than a title takes, before the text, undone",
+         [&](CRichTextCtrl& text) {
+             text.SetInsertionPoint(0);
+             return owner.offerFile("wxRichText", longRich);
+         },
+         wxString('r', kMaxPastedCharacters) + added,
+         [&](CRichTextCtrl& text) {
+             EXPECT_LE(text.GetCaretPosition(), text.GetLastPosition());
+             // The step takes away what was pasted, and nothing of the text after it.
+             text.Undo();
+             EXPECT_EQ(text.GetValue(), added);
+         },
+         "only its first 10000 characters were pasted"},
         {"a rich text that does not parse",
          [&](CRichTextCtrl&) { return owner.offerFile("wxRichText", brokenRich); },
          added,

@@ -30,6 +30,10 @@ TEST(ClipboardText, ReadsTheOwnersBytesAsOneTextOfLinesNoLongerThanATitleTakes)
         {"letters of two to four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", false,
          wxString::FromUTF8("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), false},
         {"Latin-1 of an older program", "caf\xe9", true, wxString::FromUTF8("caf\xc3\xa9"), false},
+        // A project file cannot hold them: a title that took one could not be saved.
+        {"control characters and non-characters are left out, tabs kept",
+         "a\vb\001\037c\td\357\277\276e\357\277\277\r\f\nf", false, "abc\tde\nf", false},
+        {"and of Latin-1 too", "caf\xe9\x07\x1b!", true, wxString::FromUTF8("caf\xc3\xa9!"), false},
         {"as long as a title takes", title, false, title, false},
         {"one letter longer", title + "y", false, title, true},
         {"a line break of two bytes counts once", title.substr(1) + "\r\ny", false, title.substr(1) + "\n", true},

@@ -1,0 +1,15 @@
+// The fuzz target of the engine's own reader of WAV headers (engine/media/wav_length.h), apart from the other
+// targets: it needs no engine loaded, and it reads the headers straight, where the media information target reaches
+// them only for files the demuxer takes first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace enginefuzz {
+
+// Any bytes as a WAV file: its layout, length and the end of its chunks read. What each promises is checked (samples
+// within the file, a length that is a number, chunks that end inside the file): a broken promise aborts.
+int wavHeader(const std::uint8_t* data, std::size_t size);
+
+} // namespace enginefuzz
