@@ -92,6 +92,14 @@ void CHeldFileSystem::addFile(const std::string& name, std::string bytes, bool h
     m_files.push_back(File{name, std::move(bytes), held});
 }
 
+void CHeldFileSystem::removeFile(const std::string& name)
+{
+    std::lock_guard lock(m_lock);
+    for (File& file : m_files)
+        if (file.name == name)
+            file.removed = true;
+}
+
 int CHeldFileSystem::waitingReads() const
 {
     std::lock_guard lock(m_lock);
@@ -116,20 +124,63 @@ int CHeldFileSystem::waitingNewFiles() const
     return static_cast<int>(m_waitingNew.size());
 }
 
+void CHeldFileSystem::holdLookupsOf(const std::string& name)
+{
+    std::lock_guard lock(m_lock);
+    m_heldNames.push_back(name);
+}
+
+void CHeldFileSystem::holdEveryLookup()
+{
+    std::lock_guard lock(m_lock);
+    m_holdEveryLookup = true;
+}
+
+int CHeldFileSystem::waitingLookups() const
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_waitingLookups.size());
+}
+
+bool CHeldFileSystem::waitForWaitingLookups(int count, std::chrono::milliseconds within) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, within,
+                              [this, count] { return static_cast<int>(m_waitingLookups.size()) >= count; });
+}
+
+bool CHeldFileSystem::holdsLookup(std::uint32_t opcode, std::uint64_t node, const std::string& name) const
+{
+    if (m_released)
+        return false;
+    if (m_holdEveryLookup)
+        return true;
+    if (opcode == FUSE_LOOKUP)
+        return node == kRootNode && std::find(m_heldNames.begin(), m_heldNames.end(), name) != m_heldNames.end();
+    if (opcode == FUSE_GETATTR)
+        if (const File* file = fileOf(node))
+            return std::find(m_heldNames.begin(), m_heldNames.end(), file->name) != m_heldNames.end();
+    return false;
+}
+
 void CHeldFileSystem::release()
 {
     std::vector<Waiting> waiting;
     std::vector<std::uint64_t> made;
+    std::vector<std::vector<char>> lookups;
     {
         std::lock_guard lock(m_lock);
         m_released = true;
         waiting.swap(m_waiting);
         made.swap(m_waitingNew);
+        lookups.swap(m_waitingLookups);
     }
     for (const Waiting& read : waiting)
         replyRead(read);
     for (const std::uint64_t unique : made)
         reply(unique, EROFS, nullptr, 0);
+    for (const std::vector<char>& request : lookups)
+        answer(request.data(), request.size());
     m_changed.notify_all();
 }
 
@@ -201,6 +252,15 @@ void CHeldFileSystem::answer(const char* request, std::size_t length)
         std::memset(&value, 0, sizeof value);
         std::memcpy(&value, body, std::min(sizeof value, bodyLength));
     };
+    if (header.opcode == FUSE_LOOKUP || header.opcode == FUSE_GETATTR || header.opcode == FUSE_OPENDIR) {
+        const std::string name = header.opcode == FUSE_LOOKUP ? std::string(body, strnlen(body, bodyLength)) : "";
+        std::lock_guard lock(m_lock);
+        if (holdsLookup(header.opcode, header.nodeid, name)) {
+            m_waitingLookups.emplace_back(request, request + length);
+            m_changed.notify_all();
+            return;
+        }
+    }
     switch (header.opcode) {
     case FUSE_INIT: {
         fuse_init_in in;
@@ -221,7 +281,7 @@ void CHeldFileSystem::answer(const char* request, std::size_t length)
         std::lock_guard lock(m_lock);
         if (header.nodeid == kRootNode)
             for (std::size_t i = 0; i < m_files.size(); ++i)
-                if (m_files[i].name == name) {
+                if (m_files[i].name == name && !m_files[i].removed) {
                     fuse_entry_out out{};
                     out.nodeid = kRootNode + 1 + i;
                     out.attr = attributesOf(out.nodeid, false, m_files[i].bytes.size());
@@ -236,7 +296,7 @@ void CHeldFileSystem::answer(const char* request, std::size_t length)
         std::lock_guard lock(m_lock);
         if (header.nodeid == kRootNode) {
             out.attr = attributesOf(kRootNode, true, 0);
-        } else if (const File* file = fileOf(header.nodeid)) {
+        } else if (const File* file = fileOf(header.nodeid); file && !file->removed) {
             out.attr = attributesOf(header.nodeid, false, file->bytes.size());
         } else {
             reply(header.unique, ENOENT, nullptr, 0);

@@ -1,5 +1,6 @@
 #pragma once
-// A file system whose reads never return until the test lets go, as a hung network share's: the kernel's FUSE,
+// A file system whose reads (and, when asked, look-ups and stats) never return until the test lets go, as a hung
+// network share's: the kernel's FUSE,
 // served by a thread of this process. A read of a held file waits in the kernel (a signal does not end it) until
 // release() answers it or the file system ends. Mounting needs the right to mount (root, or a user namespace that
 // allows it); where the machine refuses, mount() says why and the test skips.
@@ -26,6 +27,8 @@ public:
 
     // A file at the root; its reads wait while it is held. Added before the file is looked up.
     void addFile(const std::string& name, std::string bytes, bool held);
+    // From now on the file is not found, as one another machine removed from the share.
+    void removeFile(const std::string& name);
     std::string pathOf(const std::string& name) const { return m_folder + "/" + name; }
     const std::string& folder() const { return m_folder; }
 
@@ -38,7 +41,16 @@ public:
     void holdNewFiles();
     // How many makes of a new file wait now.
     int waitingNewFiles() const;
-    // Answers the waiting reads and lets every later read through.
+    // From now on a look-up of that name at the root (a stat, an access or an open's first step) and a stat of its
+    // file wait in the kernel, as a hung share's metadata does; reads of the file are then held or not as it was added.
+    void holdLookupsOf(const std::string& name);
+    // From now on every look-up, every stat (of the root too) and every listing of the root waits.
+    void holdEveryLookup();
+    // How many look-ups, stats and listings wait now.
+    int waitingLookups() const;
+    // True once that many look-ups wait, false when they did not come within the time.
+    bool waitForWaitingLookups(int count, std::chrono::milliseconds within) const;
+    // Answers the waiting reads, makes and look-ups, and lets every later one through.
     void release();
 
 private:
@@ -47,6 +59,7 @@ private:
         std::string name;
         std::string bytes;
         bool held = false;
+        bool removed = false;
     };
     struct Waiting
     {
@@ -61,6 +74,8 @@ private:
     void answer(const char* request, std::size_t length);
     void reply(std::uint64_t unique, int error, const void* data, std::size_t size);
     void replyRead(const Waiting& read);
+    // Whether this look-up, stat or listing waits; the caller holds the lock.
+    bool holdsLookup(std::uint32_t opcode, std::uint64_t node, const std::string& name) const;
     const File* fileOf(std::uint64_t node) const;
 
     std::string m_folder;
@@ -73,6 +88,10 @@ private:
     std::vector<Waiting> m_waiting;
     std::vector<std::uint64_t> m_waitingNew;
     bool m_holdNew = false;
+    // Each held look-up's whole request, answered as it came once let go.
+    std::vector<std::vector<char>> m_waitingLookups;
+    std::vector<std::string> m_heldNames;
+    bool m_holdEveryLookup = false;
     bool m_released = false;
     std::thread m_server;
 };

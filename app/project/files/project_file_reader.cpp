@@ -245,6 +245,10 @@ bool CSettingsReader::parse()
                 });
             if (read == ProjectReadResult::stopped)
                 m_cancelled = true;
+            // Told here, on the load thread: the file's size is asked of the open file, never on the window's thread,
+            // which a hung share would hold.
+            if (read == ProjectReadResult::tooLarge)
+                throw CError(7, projectFileSizeRefusal(kMaxProjectFileBytes + 1));
             if (read != ProjectReadResult::read)
                 return false;
             if (const std::optional<std::string_view> utf8 = peru::xmlBytesAsUtf8(fileBytes)) {

@@ -61,12 +61,9 @@ wxString projectLinkProblem(const wxString& path)
     return wxString::FromUTF8("\"" + native + "\" is a symbolic link to \"" + replaced + "\", which does not exist");
 }
 
-wxString projectFileRefusal(const wxString& path)
+wxString projectFileSizeRefusal(std::uint64_t size)
 {
-    struct stat info
-    {
-    };
-    if (::stat(peru::toNativePathWx(path).c_str(), &info) != 0 || std::uint64_t(info.st_size) <= kMaxProjectFileBytes)
+    if (size <= kMaxProjectFileBytes)
         return wxString();
     return wxString::Format("the file is larger than %d MB", int(kMaxProjectFileBytes >> 20));
 }
@@ -110,8 +107,10 @@ ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, con
     struct stat info
     {
     };
-    if (::fstat(fd, &info) != 0 || info.st_size < 0 || std::uint64_t(info.st_size) > kMaxProjectFileBytes)
+    if (::fstat(fd, &info) != 0 || info.st_size < 0)
         return ProjectReadResult::failed;
+    if (std::uint64_t(info.st_size) > kMaxProjectFileBytes)
+        return ProjectReadResult::tooLarge;
     const std::uint64_t total = std::uint64_t(info.st_size);
     std::shared_ptr<const std::function<void(const std::string&)>> hold;
     {
@@ -175,7 +174,12 @@ wxFileName findOfferableAutosave(const wxFileName& autosaveFile, const wxDateTim
 
 bool opensDirectly(const wxString& path, const wxString& extension)
 {
-    return !path.empty() && path.EndsWith(extension) && wxFileName::FileExists(path);
+    return opensDirectly(path, extension, [](const wxString& file) { return wxFileName::FileExists(file); });
+}
+
+bool opensDirectly(const wxString& path, const wxString& extension, const std::function<bool(const wxString&)>& exists)
+{
+    return !path.empty() && path.EndsWith(extension) && exists(path);
 }
 
 void CProjectFileState::markModified()
@@ -216,7 +220,12 @@ void CProjectFileState::saved(const wxFileName& file)
 
 bool CProjectFileState::saveNeedsFileChoice() const
 {
-    return !m_projectFile.IsOk() || !m_projectFile.FileExists();
+    return saveNeedsFileChoice([](const wxFileName& file) { return file.FileExists(); });
+}
+
+bool CProjectFileState::saveNeedsFileChoice(const std::function<bool(const wxFileName&)>& exists) const
+{
+    return !m_projectFile.IsOk() || !exists(m_projectFile);
 }
 
 bool CProjectFileState::takeAutosaveTurn(bool loadOrSaveRunning)

@@ -37,14 +37,14 @@ inline constexpr mode_t kProjectFileMode = 0644;
 // passes 100 MB: this leaves room for them. The file is read as its bytes on the load thread and parsed from
 // them, in memory of about twice its size beside what the toolkit's tree keeps of it (four bytes a character).
 inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t(128) << 20;
-// Why a project file is refused before any of it is read (larger than kMaxProjectFileBytes); empty when it may
-// be read.
-wxString projectFileRefusal(const wxString& path);
+// Why a project file of this size is refused before any of it is read (larger than kMaxProjectFileBytes); empty when
+// it may be read.
+wxString projectFileSizeRefusal(std::uint64_t size);
 // How far a read has come, in bytes; answering false stops it.
 using ProjectReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
-enum class ProjectReadResult { read, failed, stopped };
-// The file's bytes as they stand, undecoded, read in pieces that progress hears of; failed when it cannot be read
-// or is larger than kMaxProjectFileBytes. It takes memory of the file's size, once.
+enum class ProjectReadResult { read, failed, stopped, tooLarge };
+// The file's bytes as they stand, undecoded, read in pieces that progress hears of; failed when it cannot be read,
+// tooLarge when it is larger than kMaxProjectFileBytes. It takes memory of the file's size, once.
 ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress = {});
 // For tests: hold runs with the file's native path before readProjectBytes reads an opened file, as a read from a hung
 // network share holds; empty takes it away.
@@ -65,6 +65,8 @@ wxString projectLinkProblem(const wxString& path);
 // A path given at start-up is opened directly only when it names an existing file with the
 // project extension written exactly so.
 bool opensDirectly(const wxString& path, const wxString& extension);
+// The same, with whether the file exists asked of exists.
+bool opensDirectly(const wxString& path, const wxString& extension, const std::function<bool(const wxString&)>& exists);
 
 // The project file and the two modified flags.
 class CProjectFileState
@@ -88,6 +90,8 @@ public:
     void saved(const wxFileName& file);
     // Save asks where to save unless the project file still exists.
     bool saveNeedsFileChoice() const;
+    // The same, with whether the project file exists asked of exists.
+    bool saveNeedsFileChoice(const std::function<bool(const wxFileName&)>& exists) const;
     // The autosave timer's turn: true when it should write now (and the change is then taken as
     // autosaved). Skipped while a load or save runs; the modified flag is left alone.
     bool takeAutosaveTurn(bool loadOrSaveRunning);

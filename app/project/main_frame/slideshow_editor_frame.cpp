@@ -292,7 +292,8 @@ void CSlideshowEditorFrame::layoutTrackList()
 void CSlideshowEditorFrame::updateTitle()
 {
     const wxFileName& file = getProjectFile();
-    const wxString path = file.IsOk() && file.FileExists() ? file.GetFullPath() : wxString();
+    // The file was read or written when it became the project's: on a share that does not answer it is named.
+    const wxString path = file.IsOk() && projectFileExists(file, true) ? file.GetFullPath() : wxString();
     SetTitle(formatSlideshowEditorTitle(kProductName, getProjectFileDescription(), path, isModified()));
 }
 

@@ -304,6 +304,8 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     CKestrelStatusFrame* status = nullptr;
     if (showProgress) {
         status = new CKestrelStatusFrame(this);
+        // Known before its first pump: a Quit taken there stops this load, which a hung share would hold for good.
+        setLoadProgress(status);
         status->setTitleAndPump(peru::localizeWx("med.CSlideshowEditorFrame.progresstitle", "Loading project"));
         status->setStatusText2(wxString());
         status->Show();

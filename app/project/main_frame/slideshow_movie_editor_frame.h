@@ -20,6 +20,7 @@
 
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/files/project_file_presence.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/files/project_file_write.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -188,6 +189,9 @@ public:
     bool isModified() const { return m_fileState.isModified(); }
     bool isModifiedSinceAutosave() const { return m_fileState.isModifiedSinceAutosave(); }
     const wxFileName& getProjectFile() const { return m_fileState.getProjectFile(); }
+    // Whether file is there, asked off the window's thread and waited for no longer than a moment (the project may lie
+    // on a hung network share); the last answer, else whenUnknown, when none came. A late answer updates the title.
+    bool projectFileExists(const wxFileName& file, bool whenUnknown);
     void setProjectFile(const wxFileName& file) { m_fileState.setProjectFile(file); }
     // Writes the project into the file on a thread of its own, with the "Saving project" progress and its Abort,
     // the window disabled but answering; false, with the error shown, when it cannot be written or was stopped. The
@@ -504,6 +508,7 @@ private:
     wxMenuItem* m_produceMenuItem = nullptr;
     // The project file and the two modified flags, with their rules.
     CProjectFileState m_fileState;
+    CProjectFilePresence m_projectFilePresence{[this] { CallAfter(&CSlideshowMovieEditorFrame::updateTitle); }};
     wxString m_cutSearchStatus;
     bool m_interactiveClose = true;
     std::int32_t m_zoomIndex = 0;

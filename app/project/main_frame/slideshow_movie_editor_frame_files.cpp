@@ -51,6 +51,11 @@ template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
 
 } // namespace
 
+bool CSlideshowMovieEditorFrame::projectFileExists(const wxFileName& file, bool whenUnknown)
+{
+    return m_projectFilePresence.exists(file.GetFullPath(), CProjectFilePresence::kMoment, whenUnknown);
+}
+
 bool CSlideshowMovieEditorFrame::beginProjectFileWork()
 {
     if (m_projectFileBusy)
@@ -122,7 +127,9 @@ bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int 
 
     int answer = CNewProjectWizard::resultNone;
     wxString chosen;
-    if (opensDirectly(path, getProjectFileExtension())) {
+    // A project on a share that does not answer is opened: its load shows the progress, whose Abort ends the wait.
+    if (opensDirectly(path, getProjectFileExtension(),
+                      [this](const wxString& file) { return projectFileExists(wxFileName(file), true); })) {
         answer = CNewProjectWizard::resultOpenFile;
         chosen = path;
     } else {
@@ -179,13 +186,6 @@ void CSlideshowMovieEditorFrame::loadProject()
 
 bool CSlideshowMovieEditorFrame::loadProjectFile(const wxFileName& file, bool showProgress, bool fromAutosave)
 {
-    // Refused before any of it is read; the project the window has stays.
-    if (const wxString refusal = projectFileRefusal(file.GetFullPath()); !refusal.empty()) {
-        if (m_application)
-            m_application->logError(wxS("loading the project failed: ") + refusal);
-        showProjectFileError(this, projectLoadErrorText(file.GetFullPath(), refusal));
-        return false;
-    }
     // A load that is stopped or breaks leaves the project the window had, with its history: the load reads the new
     // one apart and hands it to the window only once it is read.
     const CProjectFileState previousState = m_fileState;
@@ -253,7 +253,8 @@ void CSlideshowMovieEditorFrame::loadStateFromFile(const wxString& path, bool sh
 
 bool CSlideshowMovieEditorFrame::saveProject()
 {
-    if (m_fileState.saveNeedsFileChoice()) {
+    // Unknown on a share that does not answer: the write goes there, and its progress's Abort ends the wait.
+    if (m_fileState.saveNeedsFileChoice([this](const wxFileName& file) { return projectFileExists(file, true); })) {
         // A project opened through a link that now leads nowhere: the user hears why Save asks where to save it.
         const wxFileName file = m_fileState.getProjectFile();
         if (file.IsOk())
@@ -285,7 +286,8 @@ bool CSlideshowMovieEditorFrame::saveProjectAs()
     // extension typed in any letter case stays. The dialog asked about replacing the name as typed only.
     if (chosen.GetExt().empty()) {
         chosen.SetExt(extension.AfterFirst('.'));
-        if (chosen.FileExists()) {
+        // Asked as though it existed when the share does not answer: nothing is replaced unasked.
+        if (projectFileExists(chosen, true)) {
             wxString question = peru::localizeWx(u"med.CSlideshowMovieEditorFrame.replaceproject",
                                                  u"\"%FILENAME%\" already exists. Do you want to replace it?");
             question.Replace(wxS("%FILENAME%"), chosen.GetFullPath());

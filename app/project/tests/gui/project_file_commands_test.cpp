@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -1969,6 +1971,138 @@ TEST_P(ProjectFileHeldReads, ASaveAfterALoadStoppedInAHeldReadIsNotHeldByIt)
     EXPECT_EQ(answers.seen, Seen{});
     EXPECT_FALSE(m_frame->isModified());
     EXPECT_NE(commandsRead(good).find("c.png"), std::string::npos);
+}
+
+// Lets a share go once a while has passed without it, so that a window held in a stat fails its test rather than
+// hangs it; whether that was needed is the test's to check.
+class CShareGuard
+{
+public:
+    explicit CShareGuard(testsupport::CHeldFileSystem& system)
+        : m_thread([this, &system] {
+              std::unique_lock lock(m_lock);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(20), [this] { return m_stop; })) {
+                  m_released = true;
+                  lock.unlock();
+                  system.release();
+              }
+          })
+    {}
+    ~CShareGuard()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+    bool released() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_released;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_stop = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+// A project on a share whose look-ups never return (a stat or an open of the file hangs): Load and the start's -open
+// show the load's progress while the window's thread goes on, and Abort, clicked, ends them; the project the window had
+// stays. Once the share answers, the same file loads.
+TEST_P(ProjectFileHeldReads, ALoadOfAFileWhoseLookUpNeverReturnsEndsAtAbort)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "a look-up is held only on a file system that holds it";
+    const wxString text = savedProjectText();
+    const wxString good = m_folder + "/good.sedprj";
+    commandsWrite(good, text);
+    m_system->addFile("held.sedprj", text.utf8_string(), false);
+    const wxString held = wxString::FromUTF8(m_system->pathOf("held.sedprj"));
+    m_system->holdLookupsOf("held.sedprj");
+    const CShareGuard guard(*m_system);
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> load;
+    };
+    const Case cases[] = {
+        {"Load", [&] { return m_frame->loadProjectFile(wxFileName(held), true); }},
+        {"-open", [&] { return m_frame->openInitialProject(false, 0, held) && pictures() == 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        m_frame->addPicture(picture("c.png"));
+        // A second look-up of the name waits in the kernel behind the first, which the share alone sees.
+        const auto user = pressForReal([this] { return m_system->waitingLookups() > 0; }, false);
+        main_window_test::DialogAnswers answers;
+        c.load();
+        EXPECT_TRUE(user->pressed) << "Abort was clicked on the load's progress";
+        EXPECT_FALSE(guard.released()) << "the window's thread waited for the share";
+        EXPECT_EQ(answers.seen, Seen{});
+        EXPECT_EQ(pictures(), 3);
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), good);
+        EXPECT_TRUE(m_frame->isModified());
+        EXPECT_TRUE(m_frame->IsEnabled());
+        m_frame->Show();
+    }
+    m_system->release();
+    main_window_test::DialogAnswers answers;
+    EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(held), true));
+    EXPECT_EQ(answers.seen, Seen{});
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), held);
+}
+
+// A project loaded from a share that then stops answering its look-ups: an edit takes its step and marks the title at
+// once, the path still named; Save writes there, held in the new file's making until Abort, clicked, ends it, the
+// project unsaved. Once the share answers, the title follows what it says.
+TEST_P(ProjectFileHeldReads, EditsAndSaveOfAProjectOnAShareThatStopsAnsweringDoNotWaitForIt)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "a look-up is held only on a file system that holds it";
+    const wxString text = savedProjectText();
+    m_system->addFile("show.sedprj", text.utf8_string(), false);
+    const wxString project = wxString::FromUTF8(m_system->pathOf("show.sedprj"));
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), true));
+    const wxString named = " (" + project + ")";
+    ASSERT_TRUE(m_frame->GetTitle().EndsWith(named)) << m_frame->GetTitle();
+
+    m_system->holdLookupsOf("show.sedprj");
+    m_system->holdNewFiles();
+    const CShareGuard guard(*m_system);
+    const CShowItem& first = m_frame->getTrackList()->getShow()->getItems(ShowTrack::main).front();
+    m_frame->selectTime(first.start + first.length / 2, true);
+    wxCommandEvent turn(wxEVT_BUTTON, CSlideshowMovieEditorFrame::kRotateLeftId);
+    m_frame->ProcessWindowEvent(turn);
+    EXPECT_FALSE(guard.released()) << "the window's thread waited for the share";
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith(named + "*")) << m_frame->GetTitle();
+    ASSERT_TRUE(m_system->waitForWaitingLookups(1, std::chrono::seconds(20))) << "the file's stat is held";
+
+    // Held in the new file's making, or in the look-up of the file it replaces.
+    const auto user =
+        pressForReal([this] { return m_system->waitingNewFiles() > 0 || m_system->waitingLookups() > 1; }, false);
+    main_window_test::DialogAnswers answers;
+    EXPECT_FALSE(m_frame->saveProject());
+    EXPECT_TRUE(user->pressed) << "Abort was clicked on the save's progress";
+    EXPECT_FALSE(guard.released()) << "the window's thread waited for the share";
+    EXPECT_EQ(answers.seen, Seen{}) << "no question where to save";
+    EXPECT_TRUE(m_frame->isModified());
+    EXPECT_TRUE(m_frame->IsEnabled());
+    m_frame->Show();
+
+    // The share answers that the file is gone: the title no longer names it.
+    m_system->removeFile("show.sedprj");
+    m_system->release();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !m_frame->GetTitle().Contains(named); }))
+        << m_frame->GetTitle();
+    EXPECT_TRUE(m_frame->GetTitle().EndsWith("*"));
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldReads, ProjectFileHeldReads, testing::Values(false, true),

@@ -2392,7 +2392,10 @@ protected:
         std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
         char* argv[] = {self.data(), filter.data(), nullptr};
         const auto heldHere = [&system, role] {
-            return std::string(role) == "save file system" ? system->waitingNewFiles() : system->waitingReads();
+            const std::string held = role;
+            return held == "save file system"             ? system->waitingNewFiles()
+                   : held == "project lookup file system" ? system->waitingLookups()
+                                                          : system->waitingReads();
         };
         ::setenv(kChildRole, role, 1);
         ::setenv("LUMETTA_HELD_READ_PROGRAM", programFolder.c_str(), 1);
@@ -2529,6 +2532,39 @@ TEST_P(ProgramEndWithAHeldRead, QuitDuringALoadWhoseProjectFileReadIsHeldEndsThe
     }
     watchTheProgram(GetParam() ? "project file system" : "project hold", programFolder, media, project, project,
                     system);
+}
+
+// The same with every look-up of the project file held from the start (-open's stat of it, then the load's open): the
+// window answers, and Quit during the load ends the program.
+TEST_P(ProgramEndWithAHeldRead, QuitDuringAStartWhoseProjectFileLookUpIsHeldEndsTheProgram)
+{
+    if (const char* role = std::getenv(kChildRole)) {
+        runTheProgram(role);
+        return;
+    }
+    if (!GetParam())
+        GTEST_SKIP() << "a look-up is held only on a file system that holds it";
+    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
+    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
+    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+    const std::string programFolder = roadProgramFolder(folders.root);
+    ASSERT_FALSE(programFolder.empty());
+    const std::string media = folders.root + "/media";
+    ::mkdir(media.c_str(), 0700);
+    const std::string first = media + "/first.png";
+    kestrel::media::testgen::writePicture(first, kestrel::media::testgen::PictureSpec{});
+    std::string reason;
+    std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
+    if (!system)
+        GTEST_SKIP() << reason;
+    system->addFile("held.sedprj",
+                    "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                    "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
+                        first + "\" duration=\"4\"/></tracks></movieeditor>",
+                    false);
+    system->holdLookupsOf("held.sedprj");
+    const std::string project = system->pathOf("held.sedprj");
+    watchTheProgram("project lookup file system", programFolder, media, project, project, system);
 }
 
 // The same after a Save to a share that holds the making of its new file, stopped with Abort: Quit ends the program
