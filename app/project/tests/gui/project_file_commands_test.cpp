@@ -2039,7 +2039,7 @@ TEST_P(ProjectFileHeldReads, ALoadOfAFileWhoseLookUpNeverReturnsEndsAtAbort)
         ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
         m_frame->addPicture(picture("c.png"));
         // A second look-up of the name waits in the kernel behind the first, which the share alone sees.
-        const auto user = pressForReal([this] { return m_system->waitingLookups() > 0; }, false);
+        const auto user = pressForReal([this] { return m_system->waitingLookups() > 0; }, nullptr);
         main_window_test::DialogAnswers answers;
         c.load();
         EXPECT_TRUE(user->pressed) << "Abort was clicked on the load's progress";
@@ -2087,7 +2087,7 @@ TEST_P(ProjectFileHeldReads, EditsAndSaveOfAProjectOnAShareThatStopsAnsweringDoN
 
     // Held in the new file's making, or in the look-up of the file it replaces.
     const auto user =
-        pressForReal([this] { return m_system->waitingNewFiles() > 0 || m_system->waitingLookups() > 1; }, false);
+        pressForReal([this] { return m_system->waitingNewFiles() > 0 || m_system->waitingLookups() > 1; }, nullptr);
     main_window_test::DialogAnswers answers;
     EXPECT_FALSE(m_frame->saveProject());
     EXPECT_TRUE(user->pressed) << "Abort was clicked on the save's progress";
