@@ -1,7 +1,13 @@
 #include "app/production/select_file_order_dialog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +24,12 @@
 #include "app/core/dialogs/status_windows.h"
 #include "app/shell/media_file_helpers.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/util/random.h"
+#include "framework/platform/thread.h"
 #include "graphics/document/toolkit_helpers.h"
 
 namespace med {
@@ -36,6 +44,122 @@ wxDateTime fromTimestamp(const struct statx_timestamp& stamp)
 wxString nameOf(const wxString& path)
 {
     return wxFileName(path).GetFullName();
+}
+
+// A file's time is waited for no longer than this: any share that answers does so sooner, and the window does not
+// feel it.
+constexpr std::chrono::milliseconds kTimeWait{250};
+// Readers a hung share holds, in the whole program, past which a file's time is taken as unknown without asking: no
+// thread piles up behind one held for good.
+constexpr int kMostHeldReaders = 4;
+std::atomic<int> g_heldReaders{0};
+// How often the progress of the picture dates is brought up to date.
+constexpr std::chrono::milliseconds kDateRound{20};
+
+// Times of files read on a thread of their own: a network share may hold a stat or a read for good.
+struct Readings
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<wxString> files;
+    std::vector<wxDateTime> times;
+    std::vector<bool> read;
+    std::size_t answered = 0;
+};
+
+// One thread's walk through the files; once given up on it reads no further, and counts as held until it ends.
+struct Walk
+{
+    std::size_t reading = 0;
+    bool givenUp = false;
+    bool ended = false;
+};
+
+std::shared_ptr<Walk> startWalk(const std::shared_ptr<Readings>& readings,
+                                const CSelectFileOrderDialog::DateReader& reader, std::size_t first)
+{
+    auto walk = std::make_shared<Walk>();
+    walk->reading = first;
+    std::thread([readings, reader, walk] {
+        peru::win32::prepareStartedThread();
+        // The program's end does not wait for a read the share holds.
+        const peru::CReadingThreadMark held;
+        std::unique_lock<std::mutex> lock(readings->lock);
+        for (; walk->reading < readings->files.size() && !walk->givenUp; ++walk->reading) {
+            const wxString path = readings->files[walk->reading];
+            lock.unlock();
+            wxDateTime time;
+            try {
+                time = reader(path);
+            } catch (...) {
+            }
+            lock.lock();
+            readings->times[walk->reading] = time;
+            readings->read[walk->reading] = true;
+            ++readings->answered;
+            readings->changed.notify_all();
+        }
+        walk->ended = true;
+        if (walk->givenUp)
+            --g_heldReaders;
+        readings->changed.notify_all();
+    }).detach();
+    return walk;
+}
+
+std::shared_ptr<Readings> readingsOf(const wxArrayString& files)
+{
+    auto readings = std::make_shared<Readings>();
+    for (const wxString& file : files)
+        readings->files.push_back(wxString(file.wc_str()));
+    readings->times.resize(files.size());
+    readings->read.resize(files.size(), false);
+    return readings;
+}
+
+// Stops waiting for the walk; the caller holds the readings' lock.
+void giveUp(Walk& walk)
+{
+    if (walk.ended || walk.givenUp)
+        return;
+    walk.givenUp = true;
+    ++g_heldReaders;
+}
+
+// Each file's time, the invalid date for one whose reader did not answer within kTimeWait: past it the walk goes on
+// from the next file on a new thread, while the program has few held.
+std::vector<wxDateTime> readTimesWithin(const wxArrayString& files, const CSelectFileOrderDialog::DateReader& reader)
+{
+    const std::shared_ptr<Readings> readings = readingsOf(files);
+    std::size_t next = 0;
+    while (next < files.size() && g_heldReaders < kMostHeldReaders) {
+        std::shared_ptr<Walk> walk;
+        try {
+            walk = startWalk(readings, reader, next);
+        } catch (...) {
+            break;
+        }
+        std::unique_lock<std::mutex> lock(readings->lock);
+        for (;;) {
+            const std::size_t seen = readings->answered;
+            if (readings->changed.wait_for(lock, kTimeWait,
+                                           [&] { return walk->ended || readings->answered != seen; })) {
+                if (!walk->ended)
+                    continue;
+                next = files.size();
+                break;
+            }
+            next = walk->reading + 1;
+            giveUp(*walk);
+            break;
+        }
+    }
+    const std::lock_guard<std::mutex> lock(readings->lock);
+    std::vector<wxDateTime> times(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index)
+        if (readings->read[index])
+            times[index] = readings->times[index];
+    return times;
 }
 
 } // namespace
@@ -142,11 +266,7 @@ void CSelectFileOrderDialog::sort()
         sortFilesByName(m_files, false, ascending);
         break;
     case 2: {
-        std::vector<wxDateTime> times;
-        times.reserve(m_files.size());
-        for (const wxString& file : m_files)
-            times.push_back(m_creationTimeReader(file));
-        sortFilesByTime(m_files, times, ascending);
+        sortFilesByTime(m_files, readTimesWithin(m_files, m_creationTimeReader), ascending);
         break;
     }
     case 3:
@@ -168,15 +288,35 @@ void CSelectFileOrderDialog::sortByPictureDate(bool ascending)
     status->Show();
     const peru::P<peru::ISignal> abort = status->getAbortSignal();
 
-    std::vector<wxDateTime> dates;
-    dates.reserve(m_files.size());
+    // Read aside: a picture on a hung share holds its reader, and Abort answers at once.
+    const std::shared_ptr<Readings> readings = readingsOf(m_files);
+    std::shared_ptr<Walk> walk;
     bool aborted = false;
-    for (std::size_t index = 0; index < m_files.size(); ++index) {
-        status->setProgress(static_cast<int>(index));
+    try {
+        walk = startWalk(readings, m_pictureDateReader, 0);
+    } catch (...) {
+        aborted = true;
+    }
+    std::vector<wxDateTime> dates;
+    while (walk) {
+        std::size_t answered = 0;
+        {
+            std::unique_lock<std::mutex> lock(readings->lock);
+            readings->changed.wait_for(lock, kDateRound);
+            answered = readings->answered;
+            if (walk->ended) {
+                dates = readings->times;
+                walk = nullptr;
+            }
+        }
+        status->setProgress(static_cast<int>(answered));
         graphics::DispatchPendingEvents();
-        dates.push_back(m_pictureDateReader(m_files[index]));
         if (abort && abort->isSet()) {
             aborted = true;
+            if (walk) {
+                const std::lock_guard<std::mutex> lock(readings->lock);
+                giveUp(*walk);
+            }
             break;
         }
     }

@@ -273,6 +273,8 @@ void CHeldFileSystem::answer(const char* request, std::size_t length)
         out.congestion_threshold = 12;
         out.max_write = 128 * 1024;
         out.time_gran = 1;
+        // As a network share, one name's held look-up does not hold the others of its folder.
+        out.flags = in.flags & FUSE_PARALLEL_DIROPS;
         reply(header.unique, 0, &out, sizeof out);
         return;
     }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -19,14 +22,19 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/dialogs/status_windows.h"
 #include "app/shell/media_file_helpers.h"
 #include "app/shell/movie_editor_app.h"
 #include "cmake/test_main/test_paths.h"
+#include "framework/core/thread/reading_threads.h"
+#include "tests/support/held_file_system.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -205,21 +213,28 @@ TEST_F(SelectFileOrderDialog, TimesSortWithUndatedFilesLastAscendingAndFirstDesc
 
 TEST_F(SelectFileOrderDialog, AbortWhileReadingDatesReturnsToNaturalOrder)
 {
+    std::mutex lock;
+    std::condition_variable changed;
     int calls = 0;
+    bool letGo = false;
     wxString statusText;
     int range = 0;
     m_dialog->setPictureDateReader([&](const wxString& path) {
-        ++calls;
-        for (wxWindow* window : wxTopLevelWindows) {
-            if (auto* status = dynamic_cast<common::dialog::wx::CStatusDialog*>(window)) {
-                statusText = status->getStatusTextControl()->GetLabel();
-                range = status->getGauge()->GetRange();
-                if (calls == 2) {
-                    wxCommandEvent click(wxEVT_BUTTON, status->getAbortButton()->GetId());
-                    click.SetEventObject(status->getAbortButton());
-                    status->getAbortButton()->ProcessWindowEvent(click);
+        std::unique_lock<std::mutex> held(lock);
+        if (++calls == 2) {
+            // Abort comes while the second picture is read, which goes on after the dialog moved on.
+            wxTheApp->CallAfter([&] {
+                for (wxWindow* window : wxTopLevelWindows) {
+                    if (auto* status = dynamic_cast<common::dialog::wx::CStatusDialog*>(window)) {
+                        statusText = status->getStatusTextControl()->GetLabel();
+                        range = status->getGauge()->GetRange();
+                        wxCommandEvent click(wxEVT_BUTTON, status->getAbortButton()->GetId());
+                        click.SetEventObject(status->getAbortButton());
+                        status->getAbortButton()->ProcessWindowEvent(click);
+                    }
                 }
-            }
+            });
+            changed.wait(held, [&] { return letGo; });
         }
         return path.Contains(wxS("img10")) ? wxDateTime(1, wxDateTime::Jan, 2000)
                                            : wxDateTime(1, wxDateTime::Jan, 2020);
@@ -235,6 +250,12 @@ TEST_F(SelectFileOrderDialog, AbortWhileReadingDatesReturnsToNaturalOrder)
         "OkButton");
     wxArrayString files = paths({wxS("img10.jpg"), wxS("IMG3.jpg"), wxS("img2.jpg")});
     ASSERT_TRUE(m_dialog->run(files));
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        letGo = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
     EXPECT_EQ(calls, 2) << "reading stops after the file during which Abort came";
     EXPECT_EQ(statusText, wxS("Reading image creation dates.."));
     EXPECT_EQ(range, 3);
@@ -242,6 +263,122 @@ TEST_F(SelectFileOrderDialog, AbortWhileReadingDatesReturnsToNaturalOrder)
     const Names natural = {wxS("img2.jpg"), wxS("IMG3.jpg"), wxS("img10.jpg")};
     EXPECT_EQ(shown, natural);
     EXPECT_EQ(namesOf(files), natural);
+}
+
+// Lets the share go by itself after a while, so that a window held in a stat fails the test instead of hanging it.
+class CShareGuard
+{
+public:
+    explicit CShareGuard(testsupport::CHeldFileSystem& share)
+        : m_thread([this, &share] {
+              std::unique_lock<std::mutex> lock(m_lock);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(20), [this] { return m_stop; })) {
+                  m_released = true;
+                  lock.unlock();
+                  share.release();
+              }
+          })
+    {}
+    ~CShareGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+    bool released() const
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return m_released;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_stop = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+// Pictures on a network share that holds every look-up of one of them: sorting by file time places that one as a file
+// without a time, at once, and Abort, clicked while its picture date is read, goes back to the order by name while
+// the share still holds it.
+TEST_F(SelectFileOrderDialog, AFileTheShareHoldsSortsWithoutATimeAndAbortAnswersWhileItsDateIsRead)
+{
+    const wxString parent = wxFileName::CreateTempFileName(wxS("ordershare"));
+    wxRemoveFile(parent);
+    ASSERT_TRUE(wxFileName::Mkdir(parent));
+    std::string reason;
+    std::unique_ptr<testsupport::CHeldFileSystem> share =
+        testsupport::CHeldFileSystem::mount(parent.utf8_string(), reason);
+    if (!share) {
+        wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+        GTEST_SKIP() << reason;
+    }
+    wxArrayString files;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        share->addFile(name, "not a picture", false);
+        files.Add(wxString::FromUTF8(share->pathOf(name)));
+    }
+    share->holdLookupsOf("b.jpg");
+    {
+        const CShareGuard guard(*share);
+        wxTimer press;
+        int turns = 0;
+        bool pressed = false;
+        press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            common::dialog::wx::CStatusDialog* shown = nullptr;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* status = dynamic_cast<common::dialog::wx::CStatusDialog*>(window);
+                    status && status->IsShownOnScreen() && testsupport::mappedOnScreen(*status))
+                    shown = status;
+            if (!shown || share->waitingLookups() == 0 || ++turns < 5)
+                return;
+            press.Stop();
+            pressed = true;
+            const wxRect area = shown->getAbortButton()->GetScreenRect();
+            wxUIActionSimulator user;
+            user.MouseMove(area.GetPosition() + wxPoint(area.width / 2, area.height / 2));
+            user.MouseClick();
+        });
+        Names byTime;
+        Names byTimeDescending;
+        Names afterAbort;
+        bool heldThroughTimes = false;
+        bool heldThroughAbort = false;
+        int key = -1;
+        CModalSteps steps(
+            [&](wxDialog& dialog) {
+                select(dialog, 2, 0);
+                byTime = preview(dialog);
+                select(dialog, 2, 1);
+                byTimeDescending = preview(dialog);
+                heldThroughTimes = !guard.released();
+                press.Start(20);
+                select(dialog, 3, 0);
+                heldThroughAbort = !guard.released();
+                key = XRCCTRL(dialog, "SortOrderRadioBox", wxRadioBox)->GetSelection();
+                afterAbort = preview(dialog);
+            },
+            "OkButton");
+        ASSERT_TRUE(m_dialog->run(files));
+        press.Stop();
+        EXPECT_TRUE(heldThroughTimes) << "the window's thread waited for the share";
+        EXPECT_EQ(byTime, (Names{wxS("a.jpg"), wxS("c.jpg"), wxS("b.jpg")}));
+        EXPECT_EQ(byTimeDescending, (Names{wxS("b.jpg"), wxS("a.jpg"), wxS("c.jpg")}));
+        EXPECT_TRUE(pressed) << "Abort was clicked";
+        EXPECT_TRUE(heldThroughAbort) << "the window's thread waited for the share";
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(afterAbort, (Names{wxS("a.jpg"), wxS("b.jpg"), wxS("c.jpg")}));
+        EXPECT_EQ(namesOf(files), afterAbort);
+    }
+    share->release();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000))
+        << "the reads end once the share answers";
+    share.reset();
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(SelectFileOrderDialog, CancelLeavesTheCallersListUntouched)
