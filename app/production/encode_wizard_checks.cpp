@@ -1,8 +1,16 @@
 // The production wizard's disc-target panels, the checks made when the user leaves a page, and what is
 // remembered when the wizard finishes.
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/checkbox.h>
@@ -20,8 +28,10 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/file_system_volume.h"
+#include "framework/platform/thread.h"
 
 namespace med {
 
@@ -33,6 +43,49 @@ constexpr std::int64_t kWizardChecksBluRaySpace = 30LL * 1024 * 1024 * 1024;
 wxString wizardChecksText(const char* key, const char* defaultText)
 {
     return peru::localizeWx(peru::String(key), peru::String(defaultText));
+}
+
+// How long the window waits for the target's file system: it may be a network share that hangs, and a share that
+// answers does so well within it.
+constexpr std::chrono::milliseconds kTargetAnswerWait{1000};
+
+// The step's answer, asked on a thread of its own; none when it did not come in time (the thread then ends whenever
+// the share answers, unwaited for).
+template <class Answer> std::optional<Answer> askTargetShare(std::function<Answer()> step)
+{
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable answered;
+        std::optional<Answer> answer;
+    };
+    const auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, step = std::move(step)] {
+            peru::win32::prepareStartedThread();
+            const peru::CReadingThreadMark held;
+            // The toolkit's reports of a failed step would come up as boxes; the checks tell the user themselves.
+            const wxLogNull quiet;
+            Answer answer = step();
+            const std::lock_guard<std::mutex> lock(shared->lock);
+            shared->answer = std::move(answer);
+            shared->answered.notify_all();
+        }).detach();
+    } catch (...) {
+        return std::nullopt;
+    }
+    std::unique_lock<std::mutex> lock(shared->lock);
+    shared->answered.wait_for(lock, kTargetAnswerWait, [&] { return shared->answer.has_value(); });
+    return shared->answer;
+}
+
+// Whether the native path is there, of the kind the mode says (through links, as the toolkit looks).
+bool nativeIsA(const std::string& native, mode_t kind)
+{
+    struct stat info
+    {
+    };
+    return ::stat(native.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
 }
 
 wxString wizardChecksPageName(wxWizardPage* page)
@@ -164,46 +217,64 @@ bool CEncodeWizard::checkTargetFile()
         return false;
     }
 
-    // The toolkit would report failures in boxes of its own; these checks tell the user themselves.
-    wxLogNull quiet;
     const wxString path = file.GetFullPath();
-    const bool exists = file.FileExists();
-    if (exists &&
-        !askQuestion("med.CEncodeWizard.FileExists.Title", "Overwrite file",
-                     wizardChecksText("med.CEncodeWizard.FileExists.Message",
-                                      "The file you have entered already exists. Do you want to overwrite it?")))
-        return false;
-
+    const std::string native = peru::toNativePathWx(path);
     const wxString folder = file.GetPath(wxPATH_GET_VOLUME);
+    const std::string nativeFolder = peru::toNativePathWx(folder);
     const auto cannotCreate = [this](const wxString& what) {
         wxString text = wizardChecksText("med.CEncodeWizard.CantCreateDir.Message",
                                          "The directory \"%DIRECTORY%\"cannot be created.");
         text.Replace(wxS("%DIRECTORY%"), what);
         showErrorBox("med.CEncodeWizard.CantCreateDir.Title", "Error creating directory", text);
     };
-    if (!wxFileName::DirExists(folder)) {
+    // A target whose share does not answer cannot be written now.
+    const std::optional<bool> exists = askTargetShare<bool>([native] { return nativeIsA(native, S_IFREG); });
+    if (!exists) {
+        cannotCreate(path);
+        return false;
+    }
+    if (*exists &&
+        !askQuestion("med.CEncodeWizard.FileExists.Title", "Overwrite file",
+                     wizardChecksText("med.CEncodeWizard.FileExists.Message",
+                                      "The file you have entered already exists. Do you want to overwrite it?")))
+        return false;
+
+    const std::optional<bool> folderExists =
+        askTargetShare<bool>([nativeFolder] { return nativeIsA(nativeFolder, S_IFDIR); });
+    if (!folderExists) {
+        cannotCreate(folder);
+        return false;
+    }
+    if (!*folderExists) {
         wxString text = wizardChecksText("med.CEncodeWizard.DirNotExist.Message",
                                          "The directory \"%DIRECTORY%\"does not exist. Should it be created?");
         text.Replace(wxS("%DIRECTORY%"), folder);
         if (!askQuestion("med.CEncodeWizard.DirNotExist.Title", "Directory does not exist", text))
             return false;
-        if (!wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
+        const std::optional<bool> made =
+            askTargetShare<bool>([folder] { return wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL); });
+        if (!made || !*made) {
             cannotCreate(folder);
             return false;
         }
     }
 
     // An existing target keeps its content until the encode writes it: the user may still cancel.
-    const std::string native = peru::toNativePathWx(path);
-    const int fd = exists ? ::open(native.c_str(), O_WRONLY | O_CLOEXEC)
-                          : ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const bool existed = *exists;
+    const std::optional<bool> writable = askTargetShare<bool>([native, existed] {
+        const int fd = existed ? ::open(native.c_str(), O_WRONLY | O_CLOEXEC)
+                               : ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        if (!existed)
+            ::unlink(native.c_str());
+        return true;
+    });
+    if (!writable || !*writable) {
         cannotCreate(path);
         return false;
     }
-    ::close(fd);
-    if (!exists)
-        ::unlink(native.c_str());
     return true;
 }
 

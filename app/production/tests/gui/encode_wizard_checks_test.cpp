@@ -27,6 +27,9 @@
 #include "app/core/production_model/anvil_handler.h"
 #include "app/shell/movie_editor_app.h"
 #include "cmake/test_main/test_paths.h"
+#include "framework/core/thread/reading_threads.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 
@@ -526,6 +529,45 @@ TEST_F(EncodeWizardChecks, UnwritableTargetsGiveTheCreateError)
                   CChecksBox(wxID_OK, kChecksCantCreate,
                              wxS("The directory \"") + folder + wxS("/taken.wmv\"cannot be created.")));
     EXPECT_FALSE(allowed);
+}
+
+// A target on a network share that does not answer, whether it holds the target's look-up or the making of the file
+// that tries the target: leaving the page does not wait for the share, says the target cannot be created and stays.
+TEST_F(EncodeWizardChecks, ATargetOnAShareThatDoesNotAnswerGivesTheCreateErrorWithoutWaitingForIt)
+{
+    make("f.limited");
+    const struct
+    {
+        const char* held;
+        bool makes;
+    } cases[] = {{"look-up", false}, {"make", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        std::string reason;
+        std::unique_ptr<testsupport::CHeldFileSystem> share =
+            testsupport::CHeldFileSystem::mount(folder.utf8_string(), reason);
+        if (!share)
+            GTEST_SKIP() << reason;
+        if (c.makes)
+            share->holdNewFiles();
+        else
+            share->holdLookupsOf("clip.wmv");
+        const wxString target = wxString::FromUTF8(share->pathOf("clip.wmv"));
+        fileEdit()->SetValue(target);
+        bool allowed = true;
+        {
+            const testsupport::CHeldShareGuard guard(*share);
+            wxTEST_DIALOG(
+                allowed = checksLeave(*wizard, wizard->getFilenamePage()),
+                CChecksBox(wxID_OK, kChecksCantCreate, wxS("The directory \"") + target + wxS("\"cannot be created.")));
+            EXPECT_FALSE(guard.released()) << "the window's thread waited for the share";
+        }
+        EXPECT_FALSE(allowed);
+        EXPECT_EQ(c.makes ? share->waitingNewFiles() : share->waitingLookups(), 1) << "the share still holds it";
+        share->release();
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000));
+        share.reset();
+    }
 }
 
 TEST_F(EncodeWizardChecks, FinishedRunRemembersFolderFormatProfileAndLogin)

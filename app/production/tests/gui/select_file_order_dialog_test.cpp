@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
@@ -32,6 +31,7 @@
 #include "cmake/test_main/test_paths.h"
 #include "framework/core/thread/reading_threads.h"
 #include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
@@ -265,43 +265,6 @@ TEST_F(SelectFileOrderDialog, AbortWhileReadingDatesReturnsToNaturalOrder)
     EXPECT_EQ(namesOf(files), natural);
 }
 
-// Lets the share go by itself after a while, so that a window held in a stat fails the test instead of hanging it.
-class CShareGuard
-{
-public:
-    explicit CShareGuard(testsupport::CHeldFileSystem& share)
-        : m_thread([this, &share] {
-              std::unique_lock<std::mutex> lock(m_lock);
-              if (!m_ended.wait_for(lock, std::chrono::seconds(20), [this] { return m_stop; })) {
-                  m_released = true;
-                  lock.unlock();
-                  share.release();
-              }
-          })
-    {}
-    ~CShareGuard()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            m_stop = true;
-        }
-        m_ended.notify_all();
-        m_thread.join();
-    }
-    bool released() const
-    {
-        const std::lock_guard<std::mutex> lock(m_lock);
-        return m_released;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_ended;
-    bool m_stop = false;
-    bool m_released = false;
-    std::thread m_thread;
-};
-
 // Pictures on a network share that holds every look-up of one of them: sorting by file time places that one as a file
 // without a time, at once, and Abort, clicked while its picture date is read, goes back to the order by name while
 // the share still holds it.
@@ -324,7 +287,7 @@ TEST_F(SelectFileOrderDialog, AFileTheShareHoldsSortsWithoutATimeAndAbortAnswers
     }
     share->holdLookupsOf("b.jpg");
     {
-        const CShareGuard guard(*share);
+        const testsupport::CHeldShareGuard guard(*share);
         wxTimer press;
         int turns = 0;
         bool pressed = false;
