@@ -59,6 +59,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_read.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
 
@@ -1973,44 +1974,6 @@ TEST_P(ProjectFileHeldReads, ASaveAfterALoadStoppedInAHeldReadIsNotHeldByIt)
     EXPECT_NE(commandsRead(good).find("c.png"), std::string::npos);
 }
 
-// Lets a share go once a while has passed without it, so that a window held in a stat fails its test rather than
-// hangs it; whether that was needed is the test's to check.
-class CShareGuard
-{
-public:
-    explicit CShareGuard(testsupport::CHeldFileSystem& system)
-        : m_thread([this, &system] {
-              std::unique_lock lock(m_lock);
-              if (!m_ended.wait_for(lock, std::chrono::seconds(20), [this] { return m_stop; })) {
-                  m_released = true;
-                  lock.unlock();
-                  system.release();
-              }
-          })
-    {}
-    ~CShareGuard()
-    {
-        {
-            const std::lock_guard lock(m_lock);
-            m_stop = true;
-        }
-        m_ended.notify_all();
-        m_thread.join();
-    }
-    bool released() const
-    {
-        const std::lock_guard lock(m_lock);
-        return m_released;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_ended;
-    bool m_stop = false;
-    bool m_released = false;
-    std::thread m_thread;
-};
-
 // A project on a share whose look-ups never return (a stat or an open of the file hangs): Load and the start's -open
 // show the load's progress while the window's thread goes on, and Abort, clicked, ends them; the project the window had
 // stays. Once the share answers, the same file loads.
@@ -2024,7 +1987,7 @@ TEST_P(ProjectFileHeldReads, ALoadOfAFileWhoseLookUpNeverReturnsEndsAtAbort)
     m_system->addFile("held.sedprj", text.utf8_string(), false);
     const wxString held = wxString::FromUTF8(m_system->pathOf("held.sedprj"));
     m_system->holdLookupsOf("held.sedprj");
-    const CShareGuard guard(*m_system);
+    const testsupport::CHeldShareGuard guard(*m_system);
     struct Case
     {
         const char* name;
@@ -2075,7 +2038,7 @@ TEST_P(ProjectFileHeldReads, EditsAndSaveOfAProjectOnAShareThatStopsAnsweringDoN
 
     m_system->holdLookupsOf("show.sedprj");
     m_system->holdNewFiles();
-    const CShareGuard guard(*m_system);
+    const testsupport::CHeldShareGuard guard(*m_system);
     const CShowItem& first = m_frame->getTrackList()->getShow()->getItems(ShowTrack::main).front();
     m_frame->selectTime(first.start + first.length / 2, true);
     wxCommandEvent turn(wxEVT_BUTTON, CSlideshowMovieEditorFrame::kRotateLeftId);
