@@ -1,4 +1,5 @@
 #include "engine/tests/fuzz/fuzz_targets.h"
+#include "engine/tests/fuzz/fuzz_file.h"
 
 #include "engine/include/kestrel_abi.h"
 
@@ -125,30 +126,6 @@ int description(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
-namespace {
-
-// The bytes in a file of this process of its own; empty when it cannot be written.
-std::string fuzzFile(const char* kind, const std::uint8_t* data, std::size_t size)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path =
-        std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/engine-fuzz-" + kind + "-" + std::to_string(getpid());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::string();
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t w = ::write(fd, data + written, size - written);
-        if (w <= 0)
-            break;
-        written += static_cast<std::size_t>(w);
-    }
-    ::close(fd);
-    return path;
-}
-
-} // namespace
-
 int slideshowPicture(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = fuzzFile("picture", data, size);
@@ -173,21 +150,9 @@ int slideshowPicture(const std::uint8_t* data, std::size_t size)
 
 int mediaInfo(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/engine-fuzz-media-" + std::to_string(getpid());
-    }();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const std::string path = fuzzFile("media", data, size);
+    if (path.empty())
         return 0;
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t w = ::write(fd, data + written, size - written);
-        if (w <= 0)
-            break;
-        written += static_cast<std::size_t>(w);
-    }
-    ::close(fd);
     KestrelMediaInfoRequest request{};
     request.size = sizeof request;
     request.pathUtf8 = path.c_str();

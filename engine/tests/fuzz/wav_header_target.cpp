@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/media/wav_length.h"
+#include "engine/tests/fuzz/fuzz_file.h"
 
 namespace enginefuzz {
 
@@ -26,23 +27,11 @@ void wavExpect(bool holds, const char* promise)
 
 int wavHeader(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/engine-fuzz-wav-" + std::to_string(getpid());
-    }();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    std::uint64_t fileSize = 0;
+    const std::string path = fuzzFile("wav", data, size, &fileSize);
+    if (path.empty())
         return 0;
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t w = ::write(fd, data + written, size - written);
-        if (w <= 0)
-            break;
-        written += static_cast<std::size_t>(w);
-    }
-    ::close(fd);
     namespace media = kestrel::media;
-    const auto fileSize = static_cast<std::uint64_t>(written);
     if (const auto layout = media::readWavLayout(path)) {
         wavExpect(layout->channels > 0 && layout->sampleRate > 0 && layout->blockAlign > 0 && layout->sampleBytes > 0,
                   "a layout of samples");
