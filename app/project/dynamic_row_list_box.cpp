@@ -41,13 +41,15 @@ bool CDynamicRowListBox::CSmoothScrolling::step()
 
 void CDynamicRowListBox::CSmoothScrolling::start()
 {
-    StartOnce(5);
+    if (!IsRunning())
+        StartOnce(5);
 }
 
 void CDynamicRowListBox::CSmoothScrolling::Notify()
 {
-    // Rests 100 ms once the target is reached, as long as nothing moves it.
-    StartOnce(step() ? 5 : 100);
+    // Stops once the target is reached: a new target starts it again, and a view at rest wakes nobody.
+    if (step())
+        StartOnce(5);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,6 +570,7 @@ void CDynamicRowListBox::setTarget(int target)
     // Stored even when the view already stands there: a target left behind would carry the view away
     // from the bar again.
     m_scroller.target = target;
+    m_scroller.start();
 }
 
 void CDynamicRowListBox::layoutScrollbar()

@@ -119,7 +119,8 @@ CSystem::~CSystem()
             P<IWorker> first = workerAt(0);
             if (!first)
                 break;
-            removeWorker(first.get());
+            // The base's own removal: the timer is stopped already, and a wake-up would reach a dying object.
+            CWorkerManager::removeWorker(first.get());
         }
     }
     while (IdleCallback* entry = m_idleCallbacks) {
@@ -140,24 +141,88 @@ void CSystem::ensureWorkerTimer()
     if (!onOwnerThread())
         return;
     SystemToolkit& toolkit = systemToolkit();
-    if (!m_toolkitAttached && toolkit.attachSystem)
+    if (!m_toolkitAttached && toolkit.attachSystem) {
         m_toolkitAttached = toolkit.attachSystem(this);
-    if (m_timer || !toolkit.createTimer)
-        return;
-    toolkit.createTimer(m_timer, &tickSystem, this);
-    if (!m_timer)
-        return;
-    applyTimerInterval();
-    if (m_workerTimerEnabled)
-        m_timer->start();
+        // Actions posted before the toolkit came woke nothing.
+        bool waiting = false;
+        {
+            CMutexLocker lock(m_mutex);
+            waiting = !m_postedActions->isEmpty();
+        }
+        if (m_toolkitAttached && waiting)
+            wakeUp();
+    }
+    if (!m_timer && toolkit.createTimer)
+        toolkit.createTimer(m_timer, &tickSystem, this);
+    syncWorkerTimer();
 }
 
 void CSystem::applyTimerInterval()
 {
-    const std::int32_t interval = timerIntervalForPeriod(CWorkerManager::getPeriod());
-    m_timerInterval = interval;
-    if (m_timer)
+    m_timerInterval = timerIntervalForPeriod(CWorkerManager::getPeriod());
+}
+
+void CSystem::workerTimerChanged()
+{
+    if (onOwnerThread())
+        syncWorkerTimer();
+    else
+        wakeUp();
+}
+
+void CSystem::syncWorkerTimer()
+{
+    // With nothing to tick for, the GUI thread is not woken: posted actions bring their own wake-up.
+    if (!m_timer || !onOwnerThread())
+        return;
+    CMutexLocker lock(m_mutex);
+    const std::int32_t interval = m_timerInterval.load();
+    if (interval != m_appliedInterval) {
         m_timer->setInterval(interval);
+        m_appliedInterval = interval;
+    }
+    const bool wanted = m_workerTimerEnabled && workerCount() > 0;
+    if (wanted && !m_timer->isRunning())
+        m_timer->start();
+    else if (!wanted && m_timer->isRunning())
+        m_timer->stop();
+}
+
+bool CSystem::isWorkerTimerRunning()
+{
+    return m_timer && onOwnerThread() && m_timer->isRunning();
+}
+
+void CSystem::onWakeUp()
+{
+    if (!onOwnerThread())
+        return;
+    syncWorkerTimer();
+    // The toolkit's idle event that follows runs the idle callbacks.
+    CMutexLocker lock(m_mutex);
+    runPostedActions();
+}
+
+std::int32_t CSystem::runPostedActions()
+{
+    std::int32_t ran = 0;
+    while (!m_postedActions->isEmpty()) {
+        P<IBase> first(const_cast<IBase*>(m_postedActions->get(0)));
+        m_postedActions->removeAt(0);
+        P<IAction> action(interfaceCast<IAction>(first.get()));
+        if (!action)
+            continue;
+        m_mutex->unlock();
+        try {
+            action->run();
+        } catch (...) {
+            m_mutex->lock();
+            throw;
+        }
+        ++ran;
+        m_mutex->lock();
+    }
+    return ran;
 }
 
 void CSystem::work()
@@ -196,22 +261,7 @@ void CSystem::work()
     m_mutex->lock();
     if (time)
         setLastWorkTime(time->getCurrentTimeMillis());
-    while (!m_postedActions->isEmpty()) {
-        P<IBase> first(const_cast<IBase*>(m_postedActions->get(0)));
-        m_postedActions->removeAt(0);
-        P<IAction> action(interfaceCast<IAction>(first.get()));
-        if (!action)
-            continue;
-        m_mutex->unlock();
-        try {
-            action->run();
-        } catch (...) {
-            m_mutex->lock();
-            throw;
-        }
-        ++handled;
-        m_mutex->lock();
-    }
+    handled += runPostedActions();
     if (handled > 0)
         runIdleCallbacks();
 }
@@ -334,12 +384,7 @@ void CSystem::enableWorkerTimer(bool enable)
 {
     m_workerTimerEnabled = enable;
     ensureWorkerTimer();
-    if (!m_timer)
-        return;
-    if (enable)
-        m_timer->start();
-    else
-        m_timer->stop();
+    workerTimerChanged();
 }
 
 void CSystem::addWorkLoopListener(IWorkLoopListener* listener)
@@ -381,30 +426,43 @@ void CSystem::detach(IWorkerManager* manager)
     CWorkerManager::detach(manager);
 }
 
+// The timer follows the worker list outside the mutex: a wake-up from another thread takes the toolkit's locks.
 void CSystem::addWorker(IWorker* worker)
 {
-    CMutexLocker lock(m_mutex);
-    CWorkerManager::addWorker(worker);
+    {
+        CMutexLocker lock(m_mutex);
+        CWorkerManager::addWorker(worker);
+    }
+    workerTimerChanged();
 }
 
 void CSystem::addOwnedWorker(IWorker* worker)
 {
-    CMutexLocker lock(m_mutex);
-    CWorkerManager::addOwnedWorker(worker);
+    {
+        CMutexLocker lock(m_mutex);
+        CWorkerManager::addOwnedWorker(worker);
+    }
+    workerTimerChanged();
 }
 
 void CSystem::removeWorker(IWorker* worker)
 {
-    CMutexLocker lock(m_mutex);
-    CWorkerManager::removeWorker(worker);
+    {
+        CMutexLocker lock(m_mutex);
+        CWorkerManager::removeWorker(worker);
+    }
+    workerTimerChanged();
 }
 
 void CSystem::workerChanged(IWorker* worker)
 {
-    CMutexLocker lock(m_mutex);
-    CWorkerManager::workerChanged(worker);
-    // Adding and removing workers leaves the interval alone; a worker's change sets it.
-    applyTimerInterval();
+    {
+        CMutexLocker lock(m_mutex);
+        CWorkerManager::workerChanged(worker);
+        // Adding and removing workers leaves the interval alone; a worker's change sets it.
+        applyTimerInterval();
+    }
+    workerTimerChanged();
 }
 
 std::uint32_t CSystem::getProcessId()

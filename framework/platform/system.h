@@ -69,11 +69,12 @@ struct ISystemTimer : virtual IBase
     virtual void setInterval(std::int32_t milliseconds) = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
+    virtual bool isRunning() = 0;
 };
 
 class CSystem;
 
-// The message the system posts to wake its loop (quit requests).
+// The message the system posts to wake its loop: posted actions, quit requests and worker timer changes.
 inline constexpr std::uint32_t kWakeUpMessage = 0x54D;
 
 // The system object's toolkit-backed pieces. The toolkit library fills them at start-up; a
@@ -95,7 +96,8 @@ struct SystemToolkit
     // On the GUI thread once the toolkit application exists: the system's idle work joins the
     // toolkit's idle event and its wake-up window is made. False when that cannot be done yet.
     bool (*attachSystem)(CSystem* system) = nullptr;
-    // From any thread: wakes the GUI thread's loop, which leaves runLoop when quit is requested.
+    // From any thread: wakes the GUI thread, which then calls the system's onWakeUp and leaves runLoop when quit
+    // is requested.
     void (*wakeUp)() = nullptr;
     // A nested toolkit loop, left once the system's quit is requested.
     void (*runLoop)(CSystem* system) = nullptr;
@@ -234,6 +236,10 @@ public:
     // Joins the toolkit once its application exists: the worker timer, idle work and wake-ups.
     // On the GUI thread; does nothing elsewhere or when already done.
     void ensureWorkerTimer();
+    // The GUI thread's side of a wake-up: the worker timer follows the workers, and the posted actions run.
+    void onWakeUp();
+    // Whether the worker timer is running: only while it is enabled and a worker is registered.
+    bool isWorkerTimerRunning();
     // The idle callbacks, then every work-loop listener (the toolkit's idle event).
     void runIdleWork();
     // The interval last given to the worker timer, milliseconds.
@@ -247,13 +253,20 @@ private:
     // The answer for a "Shell Folders" value, from the XDG folders; null for an unknown name.
     String readShellFolder(const String& name, const String& defaultValue);
     void applyTimerInterval();
+    // From any thread: brings the worker timer in line with the workers, on the GUI thread.
+    void workerTimerChanged();
+    void syncWorkerTimer();
+    // The posted actions, oldest first; the number run. With the mutex held, released around each action.
+    std::int32_t runPostedActions();
     void runIdleCallbacks();
     void wakeUp();
     std::uint32_t cachedDllVersion(std::atomic<std::int64_t>& cache, const char* name);
 
     P<IPathes> m_pathes;
-    bool m_workerTimerEnabled = true;
+    std::atomic<bool> m_workerTimerEnabled{true};
     P<ISystemTimer> m_timer;
+    // The interval the timer was last given; GUI thread only.
+    std::int32_t m_appliedInterval = 0;
     P<IMutex> m_mutex;
     P<CPartitionedBucket> m_subSystems;
     P<IURI> m_executableURI;
@@ -262,7 +275,7 @@ private:
     std::atomic<std::int64_t> m_shlwapiVersion{-1};
     std::atomic<std::int64_t> m_comctl32Version{-1};
     pid_t m_ownerThread;
-    bool m_toolkitAttached = false;
+    std::atomic<bool> m_toolkitAttached{false};
     std::atomic<bool> m_quitRequested{false};
     std::int32_t m_quitValue = 0;
     P<IArray> m_postedActions;

@@ -260,8 +260,10 @@ CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
     setClipEditor(nullptr);
     storeGeometry();
     if (m_trackList)
-        if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
+        if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver()) {
             resolver->setFinishedListener(nullptr);
+            resolver->setQueuedListener(nullptr);
+        }
     m_previewStatusTimer.reset();
     m_autosaveTimer.reset();
 }
@@ -636,18 +638,25 @@ void CSlideshowMovieEditorFrame::updatePositionStatus()
                                3);
 }
 
-void CSlideshowMovieEditorFrame::updatePreviewStatus()
+std::int32_t CSlideshowMovieEditorFrame::updatePreviewStatus()
 {
-    if (!m_statusBar)
-        return;
     const std::int32_t pending =
         m_trackList && m_trackList->getResolver() ? m_trackList->getResolver()->getPendingCount() : 0;
+    if (!m_statusBar)
+        return pending;
     m_statusBar->SetStatusText(
         pending != 0 ? mainFrameReplace(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creatingpreviewstatus",
                                                          u"Creating previews: %COUNT% items left"),
                                         wxS("%COUNT%"), wxString::Format("%d", pending))
                      : wxString(),
         0);
+    return pending;
+}
+
+void CSlideshowMovieEditorFrame::followPreviewWork()
+{
+    if (m_previewStatusTimer && !m_firstPreviewTick && !m_previewStatusTimer->IsRunning())
+        m_previewStatusTimer->Start(kPreviewStatusPeriod, wxTIMER_CONTINUOUS);
 }
 
 void CSlideshowMovieEditorFrame::restartAutosaveTimer()
@@ -860,11 +869,14 @@ void CSlideshowMovieEditorFrame::onTimer(wxTimerEvent& event)
         return;
     }
     if (event.GetId() == kPreviewStatusTimerId) {
-        updatePreviewStatus();
+        const std::int32_t pending = updatePreviewStatus();
         if (m_firstPreviewTick) {
             m_firstPreviewTick = false;
             m_previewStatusTimer->Start(kPreviewStatusPeriod, wxTIMER_CONTINUOUS);
         }
+        // With no thumbnail to come the status stays empty: the timer rests until the next job is queued.
+        if (pending == 0)
+            m_previewStatusTimer->Stop();
         return;
     }
     event.Skip();
@@ -892,10 +904,14 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
     if (m_trackList)
         m_trackList->setHistory(nullptr);
     m_history.reset();
+    if (m_trackList && m_trackList->getResolver())
+        m_trackList->getResolver()->setQueuedListener(nullptr);
     m_trackList = list;
     if (!m_trackList)
         return;
     m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
+    if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
+        resolver->setQueuedListener([this] { followPreviewWork(); });
     // The history is the list's show's: a list of another show begins another.
     m_history = std::make_unique<CShowHistory>(m_trackList->getShow());
     m_history->setViews(m_trackList);

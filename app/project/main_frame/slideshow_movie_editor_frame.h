@@ -144,6 +144,7 @@ public:
     bool isInteractiveClose() const { return m_interactiveClose; }
     wxToolBar* getToolBar() const { return m_toolBar; }
     wxStatusBar* getStatusBarWindow() const { return m_statusBar; }
+    const wxTimer* getPreviewStatusTimer() const { return m_previewStatusTimer.get(); }
     // Seconds as total minutes and two-digit seconds.
     static wxString formatStatusTime(double seconds);
 
@@ -309,7 +310,10 @@ public:
     static constexpr int kSearchNextCutId = 6211;
     CVideoEditorPanel* getClipEditor() const { return m_clipEditor; }
     void refreshClipEditor(bool keepTime);
-    void updatePreviewStatus();
+    // The number of thumbnails still to come.
+    std::int32_t updatePreviewStatus();
+    // A thumbnail job was queued: the status follows it again.
+    void followPreviewWork();
     // The preview's play request: true when playing started.
     bool onPreviewPlayRequest(kestrel::wx::preview::CwxPreviewPanel* panel);
     kestrel::wx::preview::CVideoPlayerPreviewPanel* getPreviewPanel() const { return m_previewPanel; }

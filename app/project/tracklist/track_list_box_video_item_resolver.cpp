@@ -334,12 +334,23 @@ void CTrackListBoxVideoItemResolver::forgetTarget()
     m_handover->forgetTargets();
     m_eventTarget = nullptr;
     m_finishedListener = nullptr;
+    m_queuedListener = nullptr;
 }
 
 void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const std::vector<double>& times,
                                              const peru::P<CKestrelHandlerMovieInfo>& info)
 {
-    std::lock_guard lock(m_queueLock);
+    {
+        std::lock_guard lock(m_queueLock);
+        addItemLocked(item, times, info);
+    }
+    if (m_queuedListener)
+        m_queuedListener();
+}
+
+void CTrackListBoxVideoItemResolver::addItemLocked(CTrackListBoxVideoItem* item, const std::vector<double>& times,
+                                                   const peru::P<CKestrelHandlerMovieInfo>& info)
+{
     const auto found = m_index.find(item);
     if (found == m_index.end()) {
         peru::P<CCachedItem> job = peru::adoptPtr(new CCachedItem);
@@ -368,16 +379,20 @@ void CTrackListBoxVideoItemResolver::addItem(CTrackListBoxVideoItem* item, const
 void CTrackListBoxVideoItemResolver::addMediaRead(CTrackListBoxVideoClipItem* item,
                                                   const peru::P<CKestrelHandlerMovieInfo>& known)
 {
-    std::lock_guard lock(m_queueLock);
-    if (const auto found = m_index.find(item); found != m_index.end())
-        removeJobLocked(found->second);
-    peru::P<CCachedItem> job = peru::adoptPtr(new CCachedItem);
-    job->item = item;
-    job->readsMedia = true;
-    job->info = known;
-    queueJobLocked(std::move(job));
-    if (!m_paused.load())
-        startWorkersLocked();
+    {
+        std::lock_guard lock(m_queueLock);
+        if (const auto found = m_index.find(item); found != m_index.end())
+            removeJobLocked(found->second);
+        peru::P<CCachedItem> job = peru::adoptPtr(new CCachedItem);
+        job->item = item;
+        job->readsMedia = true;
+        job->info = known;
+        queueJobLocked(std::move(job));
+        if (!m_paused.load())
+            startWorkersLocked();
+    }
+    if (m_queuedListener)
+        m_queuedListener();
 }
 
 void CTrackListBoxVideoItemResolver::queueJobLocked(peru::P<CCachedItem> job)

@@ -170,6 +170,8 @@ public:
 
     // Receives id 6478 each time the last running worker ends; not owned.
     void setFinishedListener(wxEvtHandler* listener);
+    // Called on the GUI thread after each job is queued (addItem, addMediaRead); empty for none.
+    void setQueuedListener(std::function<void()> listener) { m_queuedListener = std::move(listener); }
     // The target is going: nothing more reaches it, and what waits for it is let go of on the GUI thread.
     void forgetTarget();
     // A known item keeps its place and takes the new times; its results for the old ones are dropped. A clip's
@@ -228,6 +230,8 @@ private:
     CCachedItem* takenJobLocked(const CTakenJob& taken) const;
     // Last in the queue, found by its item.
     void queueJobLocked(peru::P<CCachedItem> job);
+    void addItemLocked(CTrackListBoxVideoItem* item, const std::vector<double>& times,
+                       const peru::P<CKestrelHandlerMovieInfo>& info);
     void removeJobLocked(std::list<peru::P<CCachedItem>>::iterator place);
     void startWorkersLocked();
     void workerEndsLocked();
@@ -247,6 +251,7 @@ private:
     std::atomic<bool> m_paused{false};
     wxEvtHandler* m_eventTarget;
     wxEvtHandler* m_finishedListener = nullptr;
+    std::function<void()> m_queuedListener;
     std::shared_ptr<CResolverHandover> m_handover;
     wxArrayString m_failedFiles;
     CTrackListBoxResolverMedia m_media;

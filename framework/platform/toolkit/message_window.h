@@ -80,6 +80,7 @@ public:
     void setInterval(std::int32_t milliseconds) override { m_timer->setInterval(milliseconds); }
     void start() override { m_timer->start(); }
     void stop() override { m_timer->stop(); }
+    bool isRunning() override { return m_timer->isRunning(); }
     void onTimer(CWindowTimer& timer) override;
 
     CWindowTimer& windowTimer() { return *m_timer; }

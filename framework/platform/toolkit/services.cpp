@@ -143,10 +143,13 @@ public:
 
     void onMessage(std::uint32_t message, std::uintptr_t, std::intptr_t) override
     {
-        if (message == kWakeUpMessage && m_system->isQuitRequested()) {
+        if (message != kWakeUpMessage)
+            return;
+        if (m_system->isQuitRequested()) {
             for (wxEventLoopBase* loop : m_loops)
                 loop->ScheduleExit();
         }
+        m_system->onWakeUp();
     }
 
     void onIdleEvent(wxIdleEvent& event)
@@ -159,6 +162,9 @@ public:
     {
         wxGUIEventLoop loop;
         m_loops.push_back(&loop);
+        // The toolkit sends its idle event only after an event: a loop started on an empty queue would wait before
+        // its idle work, and nothing ticks any more to bring one.
+        wxWakeUpIdle();
         if (!m_system->isQuitRequested())
             loop.Run();
         m_loops.pop_back();

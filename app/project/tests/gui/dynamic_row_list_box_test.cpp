@@ -638,6 +638,16 @@ TEST_F(DynamicRowListBox, WheelScrollsOnlyWithThePointerInside)
     ASSERT_TRUE(resting());
     // The view rests within half a pixel of the target.
     EXPECT_NEAR(m_list->getScrollPosition(), 50, 1);
+
+    // At rest the timer stops; the next scroll starts it again.
+    for (int round = 0; round < 300 && m_list->getScroller().IsRunning(); ++round)
+        loop.DispatchTimeout(10);
+    EXPECT_FALSE(m_list->getScroller().IsRunning());
+    mouse(wxEVT_MOUSEWHEEL, 100, 100, None, -120);
+    EXPECT_TRUE(m_list->getScroller().IsRunning());
+    for (int round = 0; round < 300 && !resting(); ++round)
+        loop.DispatchTimeout(10);
+    EXPECT_NEAR(m_list->getScrollPosition(), 100, 1);
 }
 
 TEST_F(DynamicRowListBox, TimeScaleChangePostsScrollEventBeyondFivePixels)

@@ -538,9 +538,15 @@ TEST_F(MainFrame, PreviewStatusCountsPendingThumbnailsAndTicksEveryHalfSecondAft
     ASSERT_GT(pending, 0);
     EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(0),
               wxString::Format("Creating previews: %d items left", pending));
+    EXPECT_TRUE(m_frame->getPreviewStatusTimer()->IsRunning());
     m_frame->getTrackList()->getResolver()->clear();
     m_frame->ProcessWindowEvent(tick);
     EXPECT_EQ(m_frame->getStatusBarWindow()->GetStatusText(0), "");
+    // Nothing to come: the timer rests, and the next thumbnail job starts it again.
+    EXPECT_FALSE(m_frame->getPreviewStatusTimer()->IsRunning());
+    m_frame->addPicture("c.jpg");
+    EXPECT_TRUE(m_frame->getPreviewStatusTimer()->IsRunning());
+    EXPECT_EQ(m_frame->getPreviewStatusTimer()->GetInterval(), 500);
 }
 
 TEST_F(MainFrame, EmptyListDisablesProduceAndEditingUntilAPictureComes)

@@ -56,7 +56,7 @@ TEST(SystemToolkit, TouchAndDefaultApplicationAnswerWithoutError)
     }
 }
 
-TEST(SystemToolkit, TheSystemStartsItsWorkerTimerOnTheGuiThread)
+TEST(SystemToolkit, TheWorkerTimerRunsOnTheGuiThreadOnlyWhileAWorkerIsRegistered)
 {
     class CCounting : public peru::CObject, public virtual peru::IWorker
     {
@@ -71,11 +71,29 @@ TEST(SystemToolkit, TheSystemStartsItsWorkerTimerOnTheGuiThread)
     auto* system = dynamic_cast<peru::win32::CSystem*>(peru::getSystem().get());
     ASSERT_NE(system, nullptr);
     system->ensureWorkerTimer();
-    P<CCounting> worker(new CCounting, peru::adopt);
+    EXPECT_FALSE(system->isWorkerTimerRunning()) << "nothing to tick for";
+    P<CCounting> worker(new CCounting, peru::adopt), owned(new CCounting, peru::adopt);
     system->addWorker(worker.get());
+    EXPECT_TRUE(system->isWorkerTimerRunning());
     EXPECT_EQ(system->getPeriod(), 20);
     ASSERT_TRUE(toolkit_test::runUntil([&] { return worker->calls >= 2; }));
+    system->addOwnedWorker(owned.get());
     system->removeWorker(worker.get());
+    EXPECT_TRUE(system->isWorkerTimerRunning()) << "one worker is left";
+    system->enableWorkerTimer(false);
+    EXPECT_FALSE(system->isWorkerTimerRunning());
+    system->enableWorkerTimer(true);
+    EXPECT_TRUE(system->isWorkerTimerRunning());
+    system->removeWorker(owned.get());
+    EXPECT_FALSE(system->isWorkerTimerRunning()) << "the last worker went";
+
+    // A worker registered from another thread starts the timer through a wake-up of the GUI thread.
+    std::thread([&] { system->addWorker(worker.get()); }).join();
+    ASSERT_TRUE(toolkit_test::runUntil([&] { return system->isWorkerTimerRunning(); }));
+    const int before = worker->calls;
+    EXPECT_TRUE(toolkit_test::runUntil([&] { return worker->calls >= before + 2; }));
+    std::thread([&] { system->removeWorker(worker.get()); }).join();
+    EXPECT_TRUE(toolkit_test::runUntil([&] { return !system->isWorkerTimerRunning(); }));
 }
 
 } // namespace
@@ -138,6 +156,31 @@ TEST(SystemLoop, ActionsPostedFromTwoThreadsRunInOrderOnTheGuiThreadInOneTick)
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(log[i].first, i);
         EXPECT_TRUE(log[i].second);
+    }
+}
+
+// Without a worker the timer sleeps: the post itself wakes the GUI thread, whether the timer is enabled or not.
+TEST(SystemLoop, ActionsPostedFromAnotherThreadRunOnTheGuiThreadWithoutATimer)
+{
+    peru::win32::CSystem& system = theSystem();
+    for (const bool timerEnabled : {true, false}) {
+        SCOPED_TRACE(timerEnabled ? "timer enabled" : "timer disabled");
+        system.enableWorkerTimer(timerEnabled);
+        EXPECT_FALSE(system.isWorkerTimerRunning());
+        std::vector<std::pair<int, bool>> log;
+        std::thread([&] {
+            for (int i = 0; i < 3; ++i) {
+                P<CRecordingAction> action(new CRecordingAction(log, i), peru::adopt);
+                system.postAction(action.get());
+            }
+        }).join();
+        EXPECT_TRUE(toolkit_test::runUntil([&] { return log.size() == 3u; }));
+        system.enableWorkerTimer(true);
+        ASSERT_EQ(log.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(log[i].first, i);
+            EXPECT_TRUE(log[i].second) << "on the GUI thread";
+        }
     }
 }
 
@@ -277,6 +320,7 @@ TEST(SystemLoop, QuitRequestedFromAnotherThreadEndsTheLoop)
 {
     peru::win32::CSystem& system = theSystem();
     std::atomic<bool> looping{false};
+    std::atomic<bool> idleFirst{false};
     std::atomic<bool> ran{false};
     class CFlag : public peru::CObject, public virtual peru::IWorkLoopListener
     {
@@ -298,12 +342,16 @@ TEST(SystemLoop, QuitRequestedFromAnotherThreadEndsTheLoop)
     };
     P<CFlag> flag(new CFlag(looping), peru::adopt);
     system.addWorkLoopListener(flag.get());
+    // Nothing left by earlier cases: the loop starts on an empty queue.
+    toolkit_test::runPending();
     std::thread other([&] {
-        while (!looping)
+        // Bounded, so that a loop that never runs its idle work still ends.
+        for (int i = 0; i < 20000 && !looping; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        idleFirst = looping.load();
         P<CSetAction> action(new CSetAction(ran), peru::adopt);
         system.postAction(action.get());
-        // The loop's own timer tick runs it.
+        // The post's own wake-up runs it.
         while (!ran)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         system.requestQuit();
@@ -311,6 +359,7 @@ TEST(SystemLoop, QuitRequestedFromAnotherThreadEndsTheLoop)
     system.runMessageLoop();
     other.join();
     system.removeWorkLoopListener(flag.get());
+    EXPECT_TRUE(idleFirst) << "the idle work ran before the loop's first wait";
     EXPECT_TRUE(ran);
     EXPECT_TRUE(system.isQuitRequested());
     system.runMessageLoop();
