@@ -2457,6 +2457,24 @@ protected:
             << "a normal end, and nothing failed in the program's process";
     }
 
+    // A run under the window manager: the program's folder, and a media folder beside it with a first picture.
+    struct Stage
+    {
+        std::string programFolder, media, first;
+    };
+    void setTheStage(Stage& stage)
+    {
+        ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
+        ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+        stage.programFolder = roadProgramFolder(folders.root);
+        ASSERT_FALSE(stage.programFolder.empty());
+        stage.media = folders.root + "/media";
+        ::mkdir(stage.media.c_str(), 0700);
+        stage.first = stage.media + "/first.png";
+        kestrel::media::testgen::writePicture(stage.first, kestrel::media::testgen::PictureSpec{});
+    }
+
     testsupport::CWindowManager m_windowManager;
 };
 
@@ -2466,17 +2484,13 @@ TEST_P(ProgramEndWithAHeldRead, QuitEndsTheProgramAndTheNextStartGoesOn)
         runTheProgram(role);
         return;
     }
-    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
-    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
-    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
-    const std::string programFolder = roadProgramFolder(folders.root);
-    ASSERT_FALSE(programFolder.empty());
-    const std::string media = folders.root + "/media";
-    ::mkdir(media.c_str(), 0700);
-    kestrel::media::testgen::PictureSpec spec;
-    const std::string first = media + "/first.png", local = media + "/held.png";
-    kestrel::media::testgen::writePicture(first, spec);
-    kestrel::media::testgen::writePicture(local, spec);
+    Stage stage;
+    setTheStage(stage);
+    if (HasFatalFailure())
+        return;
+    const std::string &programFolder = stage.programFolder, &media = stage.media, &first = stage.first;
+    const std::string local = media + "/held.png";
+    kestrel::media::testgen::writePicture(local, kestrel::media::testgen::PictureSpec{});
     std::string picture = local;
     std::unique_ptr<testsupport::CHeldFileSystem> system;
     if (GetParam()) {
@@ -2506,15 +2520,11 @@ TEST_P(ProgramEndWithAHeldRead, QuitDuringALoadWhoseProjectFileReadIsHeldEndsThe
         runTheProgram(role);
         return;
     }
-    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
-    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
-    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
-    const std::string programFolder = roadProgramFolder(folders.root);
-    ASSERT_FALSE(programFolder.empty());
-    const std::string media = folders.root + "/media";
-    ::mkdir(media.c_str(), 0700);
-    const std::string first = media + "/first.png";
-    kestrel::media::testgen::writePicture(first, kestrel::media::testgen::PictureSpec{});
+    Stage stage;
+    setTheStage(stage);
+    if (HasFatalFailure())
+        return;
+    const std::string &programFolder = stage.programFolder, &media = stage.media, &first = stage.first;
     const std::string text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
                              "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
                              first + "\" duration=\"4\"/></tracks></movieeditor>";
@@ -2544,15 +2554,11 @@ TEST_P(ProgramEndWithAHeldRead, QuitDuringAStartWhoseProjectFileLookUpIsHeldEnds
     }
     if (!GetParam())
         GTEST_SKIP() << "a look-up is held only on a file system that holds it";
-    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
-    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
-    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
-    const std::string programFolder = roadProgramFolder(folders.root);
-    ASSERT_FALSE(programFolder.empty());
-    const std::string media = folders.root + "/media";
-    ::mkdir(media.c_str(), 0700);
-    const std::string first = media + "/first.png";
-    kestrel::media::testgen::writePicture(first, kestrel::media::testgen::PictureSpec{});
+    Stage stage;
+    setTheStage(stage);
+    if (HasFatalFailure())
+        return;
+    const std::string &programFolder = stage.programFolder, &media = stage.media, &first = stage.first;
     std::string reason;
     std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
     if (!system)
@@ -2577,15 +2583,11 @@ TEST_P(ProgramEndWithAHeldRead, QuitAfterASaveStoppedInAHeldWriteEndsTheProgram)
     }
     if (!GetParam())
         GTEST_SKIP() << "a write is held only on a file system that holds it";
-    ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
-    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
-    ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
-    const std::string programFolder = roadProgramFolder(folders.root);
-    ASSERT_FALSE(programFolder.empty());
-    const std::string media = folders.root + "/media";
-    ::mkdir(media.c_str(), 0700);
-    const std::string first = media + "/first.png";
-    kestrel::media::testgen::writePicture(first, kestrel::media::testgen::PictureSpec{});
+    Stage stage;
+    setTheStage(stage);
+    if (HasFatalFailure())
+        return;
+    const std::string &programFolder = stage.programFolder, &media = stage.media, &first = stage.first;
     std::string reason;
     std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
     if (!system)
