@@ -2462,6 +2462,13 @@ protected:
     {
         std::string programFolder, media, first;
     };
+    // A project of the one picture.
+    static std::string onePictureProject(const std::string& first)
+    {
+        return "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+               "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
+               first + "\" duration=\"4\"/></tracks></movieeditor>";
+    }
     void setTheStage(Stage& stage)
     {
         ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
@@ -2525,9 +2532,7 @@ TEST_P(ProgramEndWithAHeldRead, QuitDuringALoadWhoseProjectFileReadIsHeldEndsThe
     if (HasFatalFailure())
         return;
     const std::string &programFolder = stage.programFolder, &media = stage.media, &first = stage.first;
-    const std::string text = "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
-                             "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
-                             first + "\" duration=\"4\"/></tracks></movieeditor>";
+    const std::string text = onePictureProject(first);
     std::string project = media + "/held.sedprj";
     std::unique_ptr<testsupport::CHeldFileSystem> system;
     if (GetParam()) {
@@ -2563,11 +2568,7 @@ TEST_P(ProgramEndWithAHeldRead, QuitDuringAStartWhoseProjectFileLookUpIsHeldEnds
     std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
     if (!system)
         GTEST_SKIP() << reason;
-    system->addFile("held.sedprj",
-                    "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
-                    "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
-                        first + "\" duration=\"4\"/></tracks></movieeditor>",
-                    false);
+    system->addFile("held.sedprj", onePictureProject(first), false);
     system->holdLookupsOf("held.sedprj");
     const std::string project = system->pathOf("held.sedprj");
     watchTheProgram("project lookup file system", programFolder, media, project, project, system);
@@ -2592,11 +2593,7 @@ TEST_P(ProgramEndWithAHeldRead, QuitAfterASaveStoppedInAHeldWriteEndsTheProgram)
     std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
     if (!system)
         GTEST_SKIP() << reason;
-    system->addFile("show.sedprj",
-                    "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
-                    "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
-                        first + "\" duration=\"4\"/></tracks></movieeditor>",
-                    false);
+    system->addFile("show.sedprj", onePictureProject(first), false);
     system->holdNewFiles();
     const std::string project = system->pathOf("show.sedprj");
     watchTheProgram("save file system", programFolder, media, project, project, system);
