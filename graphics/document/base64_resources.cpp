@@ -198,7 +198,7 @@ wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString&
     wxLogNull quiet;
     if (!LoadRichTextXml(*buffer, bytes))
         return nullptr;
-    LimitRichTextFontSizes(*buffer);
+    LimitRichTextAttributes(*buffer);
     LimitRichTextImages(*buffer);
     return buffer.release();
 }

@@ -45,6 +45,60 @@ void limitFontSize(wxTextAttr& attr)
         attr.SetFlags(attr.GetFlags() & ~wxTEXT_ATTR_FONT_SIZE);
 }
 
+// A dimension in units the toolkit does not know stops it when the text is laid out: it is dropped, so the box takes
+// the size it would without it.
+void limitDimension(wxTextAttrDimension& dimension)
+{
+    if (!dimension.IsValid())
+        return;
+    switch (dimension.GetUnits()) {
+    case wxTEXT_ATTR_UNITS_TENTHS_MM:
+    case wxTEXT_ATTR_UNITS_PIXELS:
+    case wxTEXT_ATTR_UNITS_PERCENTAGE:
+    case wxTEXT_ATTR_UNITS_POINTS:
+    case wxTEXT_ATTR_UNITS_HUNDREDTHS_POINT:
+        return;
+    default:
+        dimension.Reset();
+    }
+}
+
+void limitDimensions(wxTextAttrDimensions& dimensions)
+{
+    for (wxTextAttrDimension* dimension : {&dimensions.m_left, &dimensions.m_right, &dimensions.m_top, &dimensions.m_bottom})
+        limitDimension(*dimension);
+}
+
+void limitBorders(wxTextAttrBorders& borders)
+{
+    for (wxTextAttrBorder* border : {&borders.m_left, &borders.m_right, &borders.m_top, &borders.m_bottom})
+        limitDimension(border->GetWidth());
+}
+
+void limitBoxDimensions(wxTextBoxAttr& box)
+{
+    limitDimensions(box.GetMargins());
+    limitDimensions(box.GetPadding());
+    limitDimensions(box.GetPosition());
+    limitBorders(box.GetBorder());
+    limitBorders(box.GetOutline());
+    for (wxTextAttrSize* size : {&box.GetSize(), &box.GetMinSize(), &box.GetMaxSize()}) {
+        limitDimension(size->m_width);
+        limitDimension(size->m_height);
+    }
+    limitDimension(box.GetCornerRadius());
+    wxTextAttrShadow& shadow = box.GetShadow();
+    for (wxTextAttrDimension* dimension : {&shadow.GetOffsetX(), &shadow.GetOffsetY(), &shadow.GetSpread(),
+                                           &shadow.GetBlurDistance(), &shadow.GetOpacity()})
+        limitDimension(*dimension);
+}
+
+void limitAttributes(wxRichTextAttr& attr)
+{
+    limitFontSize(attr);
+    limitBoxDimensions(attr.GetTextBoxAttr());
+}
+
 } // namespace
 
 void LimitRichTextImages(wxRichTextBuffer& buffer)
@@ -75,20 +129,20 @@ void LimitRichTextImages(wxRichTextBuffer& buffer)
         buffer.Invalidate(wxRICHTEXT_ALL);
 }
 
-void LimitRichTextFontSizes(wxRichTextBuffer& buffer)
+void LimitRichTextAttributes(wxRichTextBuffer& buffer)
 {
     wxRichTextAttr basic = buffer.GetBasicStyle();
-    limitFontSize(basic);
+    limitAttributes(basic);
     buffer.SetBasicStyle(basic);
     wxRichTextAttr standard = buffer.GetDefaultStyle();
-    limitFontSize(standard);
+    limitAttributes(standard);
     buffer.SetDefaultStyle(standard);
     // Walked without recursion: nested boxes and tables may go as deep as the document allows.
     std::vector<wxRichTextObject*> pending{&buffer};
     while (!pending.empty()) {
         wxRichTextObject* object = pending.back();
         pending.pop_back();
-        limitFontSize(object->GetAttributes());
+        limitAttributes(object->GetAttributes());
         if (auto* composite = dynamic_cast<wxRichTextCompositeObject*>(object))
             for (wxRichTextObjectList::compatibility_iterator node = composite->GetChildren().GetFirst(); node;
                  node = node->GetNext())

@@ -20,8 +20,9 @@ bool LoadRichTextXml(wxRichTextBuffer& buffer, const std::vector<unsigned char>&
 // The basic text style of new buffers: the skin's "Normal" style in black, or the toolkit's.
 wxRichTextAttr GetNormalTextStyle();
 // Font sizes of a buffer read from a document brought into the range fonts are made in (see
-// peru::number_rule::fontPoints); a size outside it stops the toolkit when the text is drawn.
-void LimitRichTextFontSizes(wxRichTextBuffer& buffer);
+// peru::number_rule::fontPoints), and margins, paddings, borders, positions and sizes in units the toolkit does not
+// know dropped: either stops the toolkit when the text is laid out or drawn.
+void LimitRichTextAttributes(wxRichTextBuffer& buffer);
 // Images of a buffer read from a document held to the pixel budget (pixel_budget.h): the toolkit decodes an image
 // whole, every frame of a GIF, when it lays the text out. An image beyond the budget, or of a kind whose size cannot
 // be read before it is decoded, is taken out.

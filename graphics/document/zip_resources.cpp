@@ -306,7 +306,7 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
     wxLogNull quiet;
     if (!LoadRichTextXml(*buffer, bytes))
         return nullptr;
-    LimitRichTextFontSizes(*buffer);
+    LimitRichTextAttributes(*buffer);
     LimitRichTextImages(*buffer);
     return buffer.release();
 }

@@ -53,7 +53,7 @@ bool ReadPastedRichText(std::vector<unsigned char> xml, wxRichTextBuffer& buffer
         if (!LoadRichTextXml(buffer, xml))
             return false;
     }
-    LimitRichTextFontSizes(buffer);
+    LimitRichTextAttributes(buffer);
     LimitRichTextImages(buffer);
     // Its letters and line breaks lie before the end of its last paragraph.
     const long end = buffer.GetOwnRange().GetEnd();
