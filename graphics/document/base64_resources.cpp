@@ -9,7 +9,6 @@
 #include <wx/richtext/richtextxml.h>
 
 #include "framework/core/error/error.h"
-#include "framework/core/text/xml_nesting.h"
 #include "graphics/document/picture_file.h"
 #include "graphics/document/pixel_budget.h"
 #include "graphics/document/rich_text.h"
@@ -190,16 +189,9 @@ wxRichTextBuffer* CBase64Resources::GetRichText(wxXmlNode* node, const wxString&
     std::vector<unsigned char> bytes = readItem(node, name);
     if (bytes.empty())
         return nullptr;
-    // The handler builds and frees its tree one call per level.
-    if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-        return nullptr;
-    MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
-    wxLogNull quiet;
-    if (!LoadRichTextXml(*buffer, bytes))
+    if (!ReadOutsideRichText(*buffer, std::move(bytes)))
         return nullptr;
-    LimitRichTextAttributes(*buffer);
-    LimitRichTextImages(*buffer);
     return buffer.release();
 }
 

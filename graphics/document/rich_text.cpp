@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include <wx/log.h>
 #include <wx/richtext/richtextstyles.h>
 #include <wx/richtext/richtextxml.h>
 #include <wx/xml/xml.h>
 
 #include "framework/core/text/checked_number.h"
+#include "framework/core/text/xml_nesting.h"
 #include "framework/core/toolkit/xml_load.h"
 #include "graphics/document/picture_source.h"
 #include "graphics/document/skin_manager.h"
@@ -45,52 +47,94 @@ void limitFontSize(wxTextAttr& attr)
         attr.SetFlags(attr.GetFlags() & ~wxTEXT_ATTR_FONT_SIZE);
 }
 
-// A dimension in units the toolkit does not know stops it when the text is laid out: it is dropped, so the box takes
-// the size it would without it.
-void limitDimension(wxTextAttrDimension& dimension)
+// A measure in units the toolkit does not know stops it when the text is laid out: it is dropped, so the box takes
+// the size it would without it. So is a percentage of a margin, padding, border or shadow, which the toolkit works out
+// without the box around to take it of.
+void limitDimension(wxTextAttrDimension& dimension, bool percentages)
 {
     if (!dimension.IsValid())
         return;
     switch (dimension.GetUnits()) {
     case wxTEXT_ATTR_UNITS_TENTHS_MM:
     case wxTEXT_ATTR_UNITS_PIXELS:
-    case wxTEXT_ATTR_UNITS_PERCENTAGE:
     case wxTEXT_ATTR_UNITS_POINTS:
     case wxTEXT_ATTR_UNITS_HUNDREDTHS_POINT:
         return;
+    case wxTEXT_ATTR_UNITS_PERCENTAGE:
+        if (percentages)
+            return;
+        [[fallthrough]];
     default:
         dimension.Reset();
     }
 }
 
-void limitDimensions(wxTextAttrDimensions& dimensions)
+void limitDimensions(wxTextAttrDimensions& dimensions, bool percentages)
 {
     for (wxTextAttrDimension* dimension : {&dimensions.m_left, &dimensions.m_right, &dimensions.m_top, &dimensions.m_bottom})
-        limitDimension(*dimension);
+        limitDimension(*dimension, percentages);
 }
 
 void limitBorders(wxTextAttrBorders& borders)
 {
     for (wxTextAttrBorder* border : {&borders.m_left, &borders.m_right, &borders.m_top, &borders.m_bottom})
-        limitDimension(border->GetWidth());
+        limitDimension(border->GetWidth(), false);
 }
 
 void limitBoxDimensions(wxTextBoxAttr& box)
 {
-    limitDimensions(box.GetMargins());
-    limitDimensions(box.GetPadding());
-    limitDimensions(box.GetPosition());
+    limitDimensions(box.GetMargins(), false);
+    limitDimensions(box.GetPadding(), false);
+    limitDimensions(box.GetPosition(), true);
     limitBorders(box.GetBorder());
     limitBorders(box.GetOutline());
     for (wxTextAttrSize* size : {&box.GetSize(), &box.GetMinSize(), &box.GetMaxSize()}) {
-        limitDimension(size->m_width);
-        limitDimension(size->m_height);
+        limitDimension(size->m_width, true);
+        limitDimension(size->m_height, true);
     }
-    limitDimension(box.GetCornerRadius());
+    limitDimension(box.GetCornerRadius(), false);
     wxTextAttrShadow& shadow = box.GetShadow();
-    for (wxTextAttrDimension* dimension : {&shadow.GetOffsetX(), &shadow.GetOffsetY(), &shadow.GetSpread(),
-                                           &shadow.GetBlurDistance(), &shadow.GetOpacity()})
-        limitDimension(*dimension);
+    for (wxTextAttrDimension* dimension :
+         {&shadow.GetOffsetX(), &shadow.GetOffsetY(), &shadow.GetSpread(), &shadow.GetBlurDistance()})
+        limitDimension(*dimension, false);
+    limitDimension(shadow.GetOpacity(), true);
+}
+
+// Takes out of parent, in one pass, the children refused.
+template <typename Refused>
+bool removeChildren(wxRichTextCompositeObject& parent, Refused refused)
+{
+    bool removed = false;
+    wxRichTextObjectList& children = parent.GetChildren();
+    for (wxRichTextObjectList::compatibility_iterator node = children.GetFirst(); node;) {
+        wxRichTextObjectList::compatibility_iterator next = node->GetNext();
+        if (wxRichTextObject* child = node->GetData(); refused(child)) {
+            children.Erase(node);
+            delete child;
+            removed = true;
+        }
+        node = next;
+    }
+    return removed;
+}
+
+// The toolkit lays out paragraphs in a text, and runs of text and pictures in a paragraph; a document may nest them
+// otherwise (a paragraph in a paragraph, a run beside the paragraphs, a table whose cells do not fill it), which the
+// toolkit lays out past the ends of its lists. Only the paragraphs and the runs in them are kept: the program writes
+// no boxes, tables or fields.
+void keepParagraphsAndRuns(wxRichTextBuffer& buffer)
+{
+    bool removed =
+        removeChildren(buffer, [](wxRichTextObject* child) { return !dynamic_cast<wxRichTextParagraph*>(child); });
+    for (wxRichTextObjectList::compatibility_iterator node = buffer.GetChildren().GetFirst(); node;
+         node = node->GetNext())
+        removed |= removeChildren(*static_cast<wxRichTextParagraph*>(node->GetData()), [](wxRichTextObject* child) {
+            return dynamic_cast<wxRichTextCompositeObject*>(child) != nullptr;
+        });
+    if (removed) {
+        buffer.UpdateRanges();
+        buffer.Invalidate(wxRICHTEXT_ALL);
+    }
 }
 
 void limitAttributes(wxRichTextAttr& attr)
@@ -268,6 +312,21 @@ bool LoadRichTextXml(wxRichTextBuffer& buffer, const std::vector<unsigned char>&
 {
     CRichTextXmlReader reader;
     return reader.read(buffer, std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
+}
+
+bool ReadOutsideRichText(wxRichTextBuffer& buffer, std::vector<unsigned char> xml)
+{
+    // The reader builds and frees its tree one call per level.
+    if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size())))
+        return false;
+    MakeRichTextXmlDrawable(xml);
+    wxLogNull quiet;
+    if (!LoadRichTextXml(buffer, xml))
+        return false;
+    keepParagraphsAndRuns(buffer);
+    LimitRichTextAttributes(buffer);
+    LimitRichTextImages(buffer);
+    return true;
 }
 
 wxRichTextBuffer* CopyRichTextBuffer(const wxRichTextBuffer* source)

@@ -17,6 +17,12 @@ void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml);
 // Reads rich-text XML into buffer as the toolkit's XML handler does, in time that grows with the text's length
 // alone; false when it does not parse or is no rich text.
 bool LoadRichTextXml(wxRichTextBuffer& buffer, const std::vector<unsigned char>& xml);
+// Reads rich-text XML from outside the program (a document, a package, the clipboard) into buffer, made safe to lay
+// out and draw: made drawable before it is read (MakeRichTextXmlDrawable), then only its paragraphs and the runs of
+// text and pictures in them kept, as the toolkit lays out nothing else where a document may put it, its attributes
+// and images limited (LimitRichTextAttributes, LimitRichTextImages). False when it nests deeper than the reader
+// takes, does not parse or is no rich text.
+bool ReadOutsideRichText(wxRichTextBuffer& buffer, std::vector<unsigned char> xml);
 // The basic text style of new buffers: the skin's "Normal" style in black, or the toolkit's.
 wxRichTextAttr GetNormalTextStyle();
 // Font sizes of a buffer read from a document brought into the range fonts are made in (see

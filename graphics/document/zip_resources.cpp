@@ -12,7 +12,6 @@
 #include <wx/richtext/richtextxml.h>
 
 #include "framework/core/error/error.h"
-#include "framework/core/text/xml_nesting.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/xml_helpers.h"
@@ -298,16 +297,9 @@ wxRichTextBuffer* CZipCatalogue::GetRichText(wxXmlNode* node, const wxString& na
     if (!readEntry(bytes, false, m_package ? kMaxArchiveXmlBytes : kMaxZipEntryBytes) ||
         (m_package && !IsArchiveXmlAcceptable(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return nullptr;
-    // The handler builds and frees its tree one call per level.
-    if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-        return nullptr;
-    MakeRichTextXmlDrawable(bytes);
     std::unique_ptr<wxRichTextBuffer> buffer(CopyRichTextBuffer(nullptr));
-    wxLogNull quiet;
-    if (!LoadRichTextXml(*buffer, bytes))
+    if (!ReadOutsideRichText(*buffer, std::move(bytes)))
         return nullptr;
-    LimitRichTextAttributes(*buffer);
-    LimitRichTextImages(*buffer);
     return buffer.release();
 }
 

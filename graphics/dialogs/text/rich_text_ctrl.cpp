@@ -16,12 +16,10 @@
 #include <wx/caret.h>
 #include <wx/dataobj.h>
 #include <wx/datetime.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/richtext/richtextxml.h>
 
-#include "framework/core/text/xml_nesting.h"
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/effect_dc.h"
@@ -44,17 +42,8 @@ wxEND_EVENT_TABLE()
 bool ReadPastedRichText(std::vector<unsigned char> xml, wxRichTextBuffer& buffer, bool& cut)
 {
     cut = false;
-    // The reader builds and frees its tree one call per level.
-    if (!peru::isXmlNestingWithin(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size())))
+    if (!ReadOutsideRichText(buffer, std::move(xml)))
         return false;
-    MakeRichTextXmlDrawable(xml);
-    {
-        wxLogNull quiet;
-        if (!LoadRichTextXml(buffer, xml))
-            return false;
-    }
-    LimitRichTextAttributes(buffer);
-    LimitRichTextImages(buffer);
     // Its letters and line breaks lie before the end of its last paragraph.
     const long end = buffer.GetOwnRange().GetEnd();
     if (end > static_cast<long>(kMaxPastedCharacters)) {
