@@ -215,8 +215,8 @@ std::optional<std::string> drawableFontWeight(const std::string& value)
     return std::to_string(nearest);
 }
 
-// The toolkit reads "#" and the next six characters as hex digits, and stops on anything else; a colour name
-// (no "#") it reads or leaves unset by itself.
+// The toolkit reads "#" and the next six characters as hex digits in capitals, and stops on anything else; a colour
+// name (no "#") it reads or leaves unset by itself. Digits in small letters are written in capitals.
 std::optional<std::string> drawableColour(const std::string& value)
 {
     if (value.empty() || value[0] != '#')
@@ -224,9 +224,42 @@ std::optional<std::string> drawableColour(const std::string& value)
     const bool hex = value.size() >= 7 && std::all_of(value.begin() + 1, value.begin() + 7, [](char c) {
                          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
                      });
-    if (hex)
+    if (!hex)
+        return std::string("#000000");
+    if (std::none_of(value.begin() + 1, value.begin() + 7, [](char c) { return c >= 'a' && c <= 'f'; }))
         return std::nullopt;
-    return std::string("#000000");
+    std::string capitals = value;
+    std::transform(capitals.begin() + 1, capitals.begin() + 7, capitals.begin() + 1,
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return capitals;
+}
+
+// What an attribute's value becomes for the toolkit to take it, or nothing when it takes it as it stands.
+std::optional<std::string> drawableValue(const std::string& name, const std::string& value)
+{
+    if (name == "fontweight")
+        return drawableFontWeight(value);
+    if (name == "textcolor" || name == "bgcolor" || name.find("colour") != std::string::npos ||
+        name.find("color") != std::string::npos)
+        return drawableColour(value);
+    return std::nullopt;
+}
+
+// The same for the values of the read tree, which a document may have written with character references.
+void makeTreeDrawable(wxXmlNode* root)
+{
+    std::vector<wxXmlNode*> pending{root};
+    while (!pending.empty()) {
+        wxXmlNode* node = pending.back();
+        pending.pop_back();
+        for (wxXmlAttribute* attribute = node->GetAttributes(); attribute; attribute = attribute->GetNext())
+            if (const std::optional<std::string> replacement =
+                    drawableValue(attribute->GetName().utf8_string(), attribute->GetValue().utf8_string()))
+                attribute->SetValue(wxString::FromUTF8(*replacement));
+        for (wxXmlNode* child = node->GetChildren(); child; child = child->GetNext())
+            if (child->GetType() == wxXML_ELEMENT_NODE)
+                pending.push_back(child);
+    }
 }
 
 } // namespace
@@ -257,13 +290,7 @@ void MakeRichTextXmlDrawable(std::vector<unsigned char>& xml)
             break;
         const std::string name = text.substr(nameStart, nameEnd - nameStart);
         const std::string value = text.substr(i + 1, close - i - 1);
-        std::optional<std::string> replacement;
-        if (name == "fontweight")
-            replacement = drawableFontWeight(value);
-        else if (name == "textcolor" || name == "bgcolor" || name.find("colour") != std::string::npos ||
-                 name.find("color") != std::string::npos)
-            replacement = drawableColour(value);
-        if (replacement) {
+        if (const std::optional<std::string> replacement = drawableValue(name, value)) {
             out.append(text, copied, i + 1 - copied);
             out += *replacement;
             // The search goes on after the value, as it would over the replaced one.
@@ -297,10 +324,12 @@ public:
             buffer.ResetAndClearCommands();
         else if (!root || root->GetName() != wxS("richtext"))
             ok = false;
-        else
+        else {
+            makeTreeDrawable(document.GetRoot());
             for (wxXmlNode* child = root->GetChildren(); child; child = child->GetNext())
                 if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() != wxS("richtext-version"))
                     ImportXML(&buffer, &buffer, child);
+        }
         buffer.UpdateRanges();
         return ok;
     }

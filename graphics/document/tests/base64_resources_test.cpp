@@ -317,7 +317,7 @@ TEST(RichTextXml, WeightsAndColoursAreMadeDrawable)
         {R"(<text fontweight="700"/>)", R"(<text fontweight="700"/>)"},
         {R"(<text fontweight = '450'/>)", R"(<text fontweight = '500'/>)"},
         {R"(<text fontweight="bold"/>)", R"(<text fontweight="400"/>)"},
-        {R"(<text textcolor="#1A2b3C" bgcolor="#FFFFFF"/>)", R"(<text textcolor="#1A2b3C" bgcolor="#FFFFFF"/>)"},
+        {R"(<text textcolor="#1A2b3C" bgcolor="#FFFFFF"/>)", R"(<text textcolor="#1A2B3C" bgcolor="#FFFFFF"/>)"},
         {R"(<text textcolor="#1G2233"/>)", R"(<text textcolor="#000000"/>)"},
         {R"(<text bgcolor="#12"/>)", R"(<text bgcolor="#000000"/>)"},
         {R"(<text textcolor="#"/>)", R"(<text textcolor="#000000"/>)"},
@@ -334,6 +334,20 @@ TEST(RichTextXml, WeightsAndColoursAreMadeDrawable)
         MakeRichTextXmlDrawable(xml);
         EXPECT_EQ(std::string(xml.begin(), xml.end()), c.drawable) << c.stored;
     }
+}
+
+// Values written with character references are mended as they are read.
+TEST(RichTextXml, ValuesWrittenWithCharacterReferencesAreMadeDrawable)
+{
+    const std::string xml = R"(<richtext><paragraphlayout><paragraph textcolor="&#35;1a0b0C" bgcolor="&#35;1G0000" )"
+                            R"(fontweight="&#55;"><text>x</text></paragraph></paragraphlayout></richtext>)";
+    wxRichTextBuffer buffer;
+    ASSERT_TRUE(LoadRichTextXml(buffer, std::vector<unsigned char>(xml.begin(), xml.end())));
+    ASSERT_EQ(buffer.GetParagraphCount(), 1);
+    const wxRichTextAttr& style = buffer.GetParagraphAtLine(0)->GetAttributes();
+    EXPECT_EQ(style.GetTextColour(), wxColour(0x1A, 0x0B, 0x0C));
+    EXPECT_EQ(style.GetBackgroundColour(), *wxBLACK);
+    EXPECT_EQ(style.GetFontWeight(), 100);
 }
 
 // A buffer read back gives the same XML as one the toolkit's own handler reads, styles and images included.
