@@ -48,6 +48,7 @@
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_read.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace {
 
@@ -590,7 +591,8 @@ TEST_F(SelectMusicDialog, FilesDraggedFromAnotherProgramAreTakenNoFurtherThanADr
     long long sent = 0;
     std::vector<wxString> messagesAfterFolder;
     CMusicDialogUser user([&](CSelectMusicDialog& d) {
-        pumpMusicUntil([&] { return d.IsShownOnScreen(); });
+        // Dragged to where the dialog stays: a window manager frames and places it a moment after it is shown.
+        EXPECT_TRUE(testsupport::settledOnScreen(d));
         const wxRect area = d.GetScreenRect();
         const wxPoint at = area.GetPosition() + area.GetSize() / 2;
         folderDrop = testsupport::dragFromAfar([&] { return owner.dragFile(at.x, at.y, "text/uri-list", list); });
