@@ -170,6 +170,23 @@ CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std
 peru::P<CPictureRead> CPictureRead::start(const wxString& path, double rotation, std::int32_t width, double aspectRatio,
                                           Ready ready)
 {
+    return startWith(
+        path,
+        [rotation, width, aspectRatio](const wxString& file) {
+            return loadPictureThumbnail(file, rotation, width, aspectRatio);
+        },
+        std::move(ready));
+}
+
+peru::P<CPictureRead> CPictureRead::startAtLeastWide(const wxString& path, std::int32_t width, Ready ready)
+{
+    return startWith(
+        path, [width](const wxString& file) { return loadPictureAtLeastWide(file, width); }, std::move(ready));
+}
+
+peru::P<CPictureRead> CPictureRead::startWith(const wxString& path,
+                                              std::function<CPictureWithDate(const wxString&)> load, Ready ready)
+{
     const peru::P<CPictureRead> read = peru::adoptPtr(new CPictureRead(std::move(ready)));
     if (!wxTheApp) {
         read->drop();
@@ -177,7 +194,7 @@ peru::P<CPictureRead> CPictureRead::start(const wxString& path, double rotation,
     }
     // Copies of its own for the worker: the toolkit's strings share their buffers between threads otherwise.
     const std::wstring file = path.ToStdWstring();
-    std::thread([read, file, rotation, width, aspectRatio] {
+    std::thread([read, file, load = std::move(load)] {
         peru::win32::prepareStartedThread();
         // A read that never returns (a hung network share) holds this thread only; nothing waits for it.
         const peru::CReadingThreadMark reading;
@@ -186,8 +203,7 @@ peru::P<CPictureRead> CPictureRead::start(const wxString& path, double rotation,
             return;
         // Handed over whole: the toolkit's pictures count their sharing without atomics, so the worker keeps no
         // copy.
-        auto picture =
-            std::make_unique<CPictureWithDate>(loadPictureThumbnail(wxString(file), rotation, width, aspectRatio));
+        auto picture = std::make_unique<CPictureWithDate>(load(wxString(file)));
         if (!read->isDropped() && wxTheApp)
             wxTheApp->CallAfter(
                 [read, picture = std::shared_ptr<CPictureWithDate>(std::move(picture))] { read->deliver(*picture); });

@@ -64,8 +64,8 @@ CPictureWithDate loadPictureAtLeastWide(const wxString& path, std::int32_t width
 // made even (rounded up).
 CPictureWithDate loadPictureThumbnail(const wxString& path, double rotation, std::int32_t width, double aspectRatio);
 
-// A picture read as loadPictureThumbnail reads it, on a thread of its own, for a window that shows something else
-// meanwhile instead of waiting for the decode.
+// A picture read as loadPictureThumbnail (or loadPictureAtLeastWide) reads it, on a thread of its own, for a window
+// that shows something else meanwhile instead of waiting for the decode.
 class CPictureRead : public peru::CObject
 {
 public:
@@ -74,12 +74,17 @@ public:
     // dropped before. Without an application object nothing is read and `ready` never runs.
     static peru::P<CPictureRead> start(const wxString& path, double rotation, std::int32_t width, double aspectRatio,
                                        Ready ready);
+    // The same with the picture as loadPictureAtLeastWide reads it.
+    static peru::P<CPictureRead> startAtLeastWide(const wxString& path, std::int32_t width, Ready ready);
     // On the GUI thread: `ready` will not run, and what it holds is let go here. Never waits for the decode.
     void drop();
     bool isDropped();
 
 private:
     explicit CPictureRead(Ready ready) : m_ready(std::move(ready)) {}
+    // `load` runs on the thread; it is given the file's path.
+    static peru::P<CPictureRead> startWith(const wxString& path, std::function<CPictureWithDate(const wxString&)> load,
+                                           Ready ready);
     void deliver(const CPictureWithDate& picture);
 
     std::mutex m_lock;

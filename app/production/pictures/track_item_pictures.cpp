@@ -487,24 +487,28 @@ wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double posi
     return picturesToBitmap(canvas);
 }
 
+wxBitmap createBackgroundPreviewBitmap(double aspectRatio, const wxImage& picture)
+{
+    if (!picture.IsOk())
+        return wxBitmap();
+    const double scale = static_cast<double>(kBackgroundPreviewWidth) / picture.GetWidth();
+    const int width = kBackgroundPreviewWidth;
+    const int height = std::max(1, static_cast<int>(kBackgroundPreviewWidth / aspectRatio));
+    const wxImage scaled =
+        picture.Scale(width, std::max(1, static_cast<int>(picture.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
+    wxImage canvas = picturesOpaque(wxImage(width, height, true));
+    picturesDrawOver(canvas, scaled, (width - scaled.GetWidth()) / 2, (height - scaled.GetHeight()) / 2);
+    return picturesToBitmap(canvas);
+}
+
 wxBitmap createBackgroundPreviewBitmap(int backgroundType, double aspectRatio, const wxString& pictureFile,
                                        const wxColour& colour)
 {
     switch (backgroundType) {
-    case CCreditsWizardResult::bt_image: {
-        // Decoded no larger than the 600 pixels it is drawn at need.
-        const wxImage picture = loadPictureAtLeastWide(pictureFile, 600).picture;
-        if (!picture.IsOk())
-            return wxBitmap();
-        const double scale = 600.0 / picture.GetWidth();
-        const int width = 600;
-        const int height = std::max(1, static_cast<int>(600 / aspectRatio));
-        const wxImage scaled =
-            picture.Scale(width, std::max(1, static_cast<int>(picture.GetHeight() * scale)), wxIMAGE_QUALITY_HIGH);
-        wxImage canvas = picturesOpaque(wxImage(width, height, true));
-        picturesDrawOver(canvas, scaled, (width - scaled.GetWidth()) / 2, (height - scaled.GetHeight()) / 2);
-        return picturesToBitmap(canvas);
-    }
+    case CCreditsWizardResult::bt_image:
+        // Decoded no larger than the width it is drawn at needs.
+        return createBackgroundPreviewBitmap(aspectRatio,
+                                             loadPictureAtLeastWide(pictureFile, kBackgroundPreviewWidth).picture);
     case CCreditsWizardResult::bt_singlecolor: {
         // Filled on the image: a device context softens the rectangle's edge pixels.
         const int height = std::max(1, static_cast<int>(100 / aspectRatio));

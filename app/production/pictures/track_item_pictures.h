@@ -83,10 +83,15 @@ wxBitmap renderThumbnailStrip(const ThumbnailStripRequest& request);
 wxBitmap renderPictureThumbnail(const CTrackItemPictureFields& item, double position, bool drawBackground,
                                 bool useOwnColour, bool drawEdgeShadows, const wxColour& backgroundColour);
 
+// The width of a credits background picture's preview canvas.
+constexpr int kBackgroundPreviewWidth = 600;
 // Of a credits background type: 0 the picture on a 600 pixels wide canvas, 1 a block of the colour,
 // 2 the tinted gradient; invalid for the transparent type, any other one and an unreadable picture.
 wxBitmap createBackgroundPreviewBitmap(int backgroundType, double aspectRatio, const wxString& pictureFile,
                                        const wxColour& colour);
+// The preview of a background picture already read (as loadPictureAtLeastWide reads it at the canvas's width), on the
+// 600 pixels wide canvas; invalid for an invalid picture.
+wxBitmap createBackgroundPreviewBitmap(double aspectRatio, const wxImage& picture);
 
 // The still of the items under a time: two contributions are split along the diagonal, one is
 // shown alone. The list is released.

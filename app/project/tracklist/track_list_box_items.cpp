@@ -292,6 +292,8 @@ CTrackListBoxCreditsItem::CTrackListBoxCreditsItem(wxEvtHandler* trackList, IDyn
 
 CTrackListBoxCreditsItem::~CTrackListBoxCreditsItem()
 {
+    if (m_backgroundRead)
+        m_backgroundRead->drop();
     if (m_partner && m_partner->getCreditsItem() == this)
         m_partner->setCreditsItem(nullptr);
 }

@@ -21,6 +21,7 @@
 #include "app/project/dynamic_row_list_box_row.h"
 #include "app/project/tracklist/picture_thumbnail_cache.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "app/shell/media_file_helpers.h"
 #include "app/show/show.h"
 #include "framework/core/object/object.h"
 #include "graphics/document/graphic_container.h"
@@ -274,6 +275,8 @@ private:
     bool m_removingPartner = false;
     std::unique_ptr<wxBitmap> m_stripBitmap;
     std::unique_ptr<wxBitmap> m_backgroundBitmap;
+    // The background picture's read, while it lasts.
+    peru::P<CPictureRead> m_backgroundRead;
     wxEvtHandler* m_trackList;
 };
 

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,8 +32,8 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
-#include "graphics/document/free_image_reader.h"
 #include "graphics/document/toolkit_helpers.h"
+#include "tests/support/held_picture_reads.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 
@@ -775,44 +773,8 @@ TEST_F(KenBurnsDialog, APictureThatCannotBeDecodedStillEditsInTheBareFrame)
 
 namespace {
 
-// Picture reads wait at the door while it is held, 20 seconds at most: a read on the window's thread would
-// otherwise hold the test for good.
-std::mutex g_doorLock;
-std::condition_variable g_doorOpened;
-bool g_doorHeld = false;
-
-freeimage::IFreeImageReader* readerBehindTheDoor(const peru::String& path)
-{
-    std::unique_lock lock(g_doorLock);
-    g_doorOpened.wait_for(lock, std::chrono::seconds(20), [] { return !g_doorHeld; });
-    return freeimage::CreateFreeImageReader(path);
-}
-
-void holdTheDoor(bool held)
-{
-    {
-        std::lock_guard lock(g_doorLock);
-        g_doorHeld = held;
-    }
-    g_doorOpened.notify_all();
-}
-
-// The reads are let through again however the test ends.
-class CHeldPictureReads
-{
-public:
-    CHeldPictureReads()
-    {
-        holdTheDoor(true);
-        med::setPictureReaderCreator(&readerBehindTheDoor);
-    }
-    ~CHeldPictureReads()
-    {
-        holdTheDoor(false);
-        testsupport::yieldAndPumpUntil([] { return false; }, 20);
-        med::setPictureReaderCreator(nullptr);
-    }
-};
+using testsupport::CHeldPictureReads;
+using testsupport::holdTheDoor;
 
 // Near the frame's bottom left corner, as the editor paints it: away from the rectangles' labels and arrow.
 wxColour kenBurnsFrameCorner(CRecordingKenBurnsDialog& dialog)

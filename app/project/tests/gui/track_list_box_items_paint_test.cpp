@@ -31,6 +31,7 @@
 #include "render/enginelink/nvx_video.h"
 #include "render/model/credits_wizard_result.h"
 #include "tests/support/bytes_read.h"
+#include "tests/support/held_picture_reads.h"
 #include "tests/support/window_checks.h"
 
 using namespace med;
@@ -638,3 +639,25 @@ TEST(SubtitlePaint, EachSubtitleFillsItsLaneInItsColour)
 }
 
 } // namespace
+
+// A background picture on a share that hangs never holds the window: the credits are drawn at once without it, and
+// with it once its read has come.
+TEST_F(CreditsPaint, ABackgroundPictureIsReadWithoutTheWindowWaitingForIt)
+{
+    const wxString path = wxString::FromUTF8(*s_folder + "/green.png");
+    wxImage green(64, 36);
+    green.SetRGB(wxRect(0, 0, 64, 36), 20, 200, 40);
+    ASSERT_TRUE(green.SaveFile(path, wxBITMAP_TYPE_PNG));
+    PaintedCredits pair(CCreditsWizardResult::bt_transparent, CCreditsWizardResult::cp_begin, 0, 10);
+    pair.credits->getCredits()->setBackgroundImage(wxFileName(path));
+    const CDynamicRowListBoxPaintContext context = itemsPaintContext(20, wxSize(300, 60));
+    const auto isGreen = [](const wxColour& c) { return c.Green() > 150 && c.Red() < 80 && c.Blue() < 80; };
+    const testsupport::CHeldPictureReads held;
+    const wxColour before = testsupport::pixelAt(itemsPaintItem(*pair.credits, context), 100, 40);
+    EXPECT_FALSE(isGreen(before)) << "the window waited for the picture: " << before.GetAsString();
+
+    testsupport::holdTheDoor(false);
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil(
+        [&] { return isGreen(testsupport::pixelAt(itemsPaintItem(*pair.credits, context), 100, 40)); }, 1000))
+        << "the picture did not come";
+}
