@@ -132,6 +132,8 @@ wxBitmap CCreditsWizard::CEditFadingPage::backgroundPicture(const CCreditsWizard
 {
     const double aspect = creditsWizardAspect();
     const int kind = copy.getBackgroundType();
+    if (kind == CCreditsWizardResult::bt_image)
+        return m_backgroundRead.get(copy.getBackgroundImage().GetFullPath(), aspect);
     if (kind != CCreditsWizardResult::bt_transparent)
         return createBackgroundPreviewBitmap(kind, aspect, copy.getBackgroundImage().GetFullPath(),
                                              copy.getBackgroundColour());

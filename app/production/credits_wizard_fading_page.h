@@ -8,6 +8,7 @@
 
 #include "app/production/credits_wizard.h"
 #include "app/production/editor_painter.h"
+#include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/xrc_help_wizard_page.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/editor/editor.h"
@@ -74,6 +75,11 @@ private:
     std::unique_ptr<wxBitmap> m_cachedBackground;
     std::unique_ptr<wxTimer> m_previewTimer;
     peru::P<graphics::CGraphicDocument> m_currentPage;
+    // A background picture is read on a thread of its own; the page is shown again over it once it has come.
+    CBackgroundPreviewRead m_backgroundRead{[this] {
+        if (m_currentPage)
+            showPage(m_currentPage);
+    }};
 };
 
 } // namespace med

@@ -188,8 +188,6 @@ CCreditsWizard::CSelectBackgroundPage::CSelectBackgroundPage(CCreditsWizard* wiz
         panel->GetSizer()->Add(m_preview, 1, wxEXPAND);
         m_preview->SetMinSize(wxSize(320, 180));
     }
-    m_cachedPath.clear();
-    m_cachedPicture.reset();
     rebuildPreview();
 }
 
@@ -373,19 +371,8 @@ wxBitmap CCreditsWizard::CSelectBackgroundPage::getBackgroundBitmap(double aspec
     const int kind = getBackgroundKind();
     if (kind != CCreditsWizardResult::bt_image)
         return createBackgroundPreviewBitmap(kind, aspect, m_imageFile.GetFullPath(), m_colour);
-    const wxString path = m_imageFile.GetFullPath();
-    if (m_cachedPicture && path == m_cachedPath)
-        return *m_cachedPicture;
-    m_cachedPicture.reset();
-    m_cachedPath.clear();
-    if (path.empty() || !wxFileName::FileExists(path))
-        return wxBitmap();
-    const wxBitmap picture = createBackgroundPreviewBitmap(CCreditsWizardResult::bt_image, aspect, path, m_colour);
-    if (!picture.IsOk())
-        return wxBitmap();
-    m_cachedPicture = std::make_unique<wxBitmap>(picture);
-    m_cachedPath = path;
-    return picture;
+    // Read on a thread of its own: the preview shows the picture once it has come.
+    return m_background.get(m_imageFile.GetFullPath(), aspect);
 }
 
 void CCreditsWizard::CSelectBackgroundPage::rebuildPreview()

@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 
 #include "app/production/credits_wizard.h"
+#include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/xrc_help_wizard_page.h"
 
 class wxCommandEvent;
@@ -69,8 +70,8 @@ public:
     graphics::components::CView* getPreview() const { return m_preview; }
     const wxColour& getColour() const { return m_colour; }
     const wxFileName& getImageFile() const { return m_imageFile; }
-    // The cached picture, null when none.
-    const wxBitmap* getCachedPicture() const { return m_cachedPicture.get(); }
+    // The picture's preview kept, null while none has come.
+    const wxBitmap* getCachedPicture() const { return m_background.kept(); }
 
 private:
     // The colour dialog's answer: true with the chosen colour.
@@ -88,8 +89,7 @@ private:
     std::map<int, wxWizardPage*> m_nextPages;
     wxColour m_colour;
     wxFileName m_imageFile;
-    wxString m_cachedPath;
-    std::unique_ptr<wxBitmap> m_cachedPicture;
+    CBackgroundPreviewRead m_background{[this] { rebuildPreview(); }};
     peru::P<CCreditsWizardResult> m_resultCopy;
     graphics::components::CView* m_preview = nullptr;
 };

@@ -501,6 +501,35 @@ wxBitmap createBackgroundPreviewBitmap(double aspectRatio, const wxImage& pictur
     return picturesToBitmap(canvas);
 }
 
+CBackgroundPreviewRead::~CBackgroundPreviewRead()
+{
+    if (m_reading)
+        m_reading->drop();
+}
+
+wxBitmap CBackgroundPreviewRead::get(const wxString& path, double aspectRatio)
+{
+    if (path.empty())
+        return wxBitmap();
+    if (path == m_path)
+        return m_preview ? *m_preview : wxBitmap();
+    if (m_reading)
+        m_reading->drop();
+    m_path = path;
+    m_preview.reset();
+    m_reading = CPictureRead::startAtLeastWide(path, kBackgroundPreviewWidth,
+                                               [this, aspectRatio](const CPictureWithDate& read) {
+                                                   m_reading = nullptr;
+                                                   const wxBitmap preview =
+                                                       createBackgroundPreviewBitmap(aspectRatio, read.picture);
+                                                   if (preview.IsOk())
+                                                       m_preview = std::make_unique<wxBitmap>(preview);
+                                                   if (m_arrived)
+                                                       m_arrived();
+                                               });
+    return wxBitmap();
+}
+
 wxBitmap createBackgroundPreviewBitmap(int backgroundType, double aspectRatio, const wxString& pictureFile,
                                        const wxColour& colour)
 {

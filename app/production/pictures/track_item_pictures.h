@@ -5,6 +5,7 @@
 // result is a new bitmap; an invalid one means there is nothing to show.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,30 @@ wxBitmap createBackgroundPreviewBitmap(int backgroundType, double aspectRatio, c
 // The preview of a background picture already read (as loadPictureAtLeastWide reads it at the canvas's width), on the
 // 600 pixels wide canvas; invalid for an invalid picture.
 wxBitmap createBackgroundPreviewBitmap(double aspectRatio, const wxImage& picture);
+
+// The preview of a credits background picture, read on a thread of its own: a window draws without it until it has
+// come, and never waits for a share that hangs. The preview of the last file asked for is kept.
+class CBackgroundPreviewRead
+{
+public:
+    // `arrived` runs on the window's thread once the file asked for has been read, or found unreadable.
+    explicit CBackgroundPreviewRead(std::function<void()> arrived) : m_arrived(std::move(arrived)) {}
+    ~CBackgroundPreviewRead();
+    CBackgroundPreviewRead(const CBackgroundPreviewRead&) = delete;
+    CBackgroundPreviewRead& operator=(const CBackgroundPreviewRead&) = delete;
+
+    // The preview of the file's picture (at the aspect ratio of the first time the file is asked for): invalid while
+    // it is read, its read started here, and for a file that cannot be read.
+    wxBitmap get(const wxString& path, double aspectRatio);
+    // The preview kept; null while none has come.
+    const wxBitmap* kept() const { return m_preview.get(); }
+
+private:
+    std::function<void()> m_arrived;
+    wxString m_path;
+    std::unique_ptr<wxBitmap> m_preview;
+    peru::P<CPictureRead> m_reading;
+};
 
 // The still of the items under a time: two contributions are split along the diagonal, one is
 // shown alone. The list is released.

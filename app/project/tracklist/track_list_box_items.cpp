@@ -292,8 +292,6 @@ CTrackListBoxCreditsItem::CTrackListBoxCreditsItem(wxEvtHandler* trackList, IDyn
 
 CTrackListBoxCreditsItem::~CTrackListBoxCreditsItem()
 {
-    if (m_backgroundRead)
-        m_backgroundRead->drop();
     if (m_partner && m_partner->getCreditsItem() == this)
         m_partner->setCreditsItem(nullptr);
 }
@@ -328,6 +326,12 @@ void CTrackListBoxCreditsItem::onRemovedFromRow()
 void CTrackListBoxCreditsItem::clearCache()
 {
     m_stripBitmap.reset();
+}
+
+void CTrackListBoxCreditsItem::onBackgroundPictureArrived()
+{
+    clearCache();
+    itemsRepaint(m_trackList);
 }
 
 CTrackListBoxSubtitleCreditsItem::CTrackListBoxSubtitleCreditsItem(IDynamicRowListBoxRow* row, double start, double end)

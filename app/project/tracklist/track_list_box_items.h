@@ -18,10 +18,10 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "app/production/pictures/track_item_pictures.h"
 #include "app/project/dynamic_row_list_box_row.h"
 #include "app/project/tracklist/picture_thumbnail_cache.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
-#include "app/shell/media_file_helpers.h"
 #include "app/show/show.h"
 #include "framework/core/object/object.h"
 #include "graphics/document/graphic_container.h"
@@ -275,9 +275,11 @@ private:
     bool m_removingPartner = false;
     std::unique_ptr<wxBitmap> m_stripBitmap;
     std::unique_ptr<wxBitmap> m_backgroundBitmap;
-    // The background picture's read, while it lasts.
-    peru::P<CPictureRead> m_backgroundRead;
     wxEvtHandler* m_trackList;
+    CBackgroundPreviewRead m_backgroundPicture{[this] { onBackgroundPictureArrived(); }};
+
+    // The strip is drawn again with the background picture that has come.
+    void onBackgroundPictureArrived();
 };
 
 class CTrackListBoxSubtitleCreditsItem : public CTrackListBoxCommonItem

@@ -460,27 +460,22 @@ void CTrackListBoxCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
     if (m_stripBitmap && (!m_stripBitmap->IsOk() || m_stripBitmap->GetSize() != strip))
         clearCache();
     if (!m_stripBitmap) {
-        if (!m_backgroundBitmap) {
-            const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-            const double aspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
-            if (m_credits->getBackgroundType() != CCreditsWizardResult::bt_image)
+        const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+        const double aspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
+        const wxBitmap* background = nullptr;
+        if (m_credits->getBackgroundType() == CCreditsWizardResult::bt_image) {
+            // Read on a thread of its own: a picture on a share that hangs never holds the window. The strip shows
+            // no picture until it comes.
+            m_backgroundPicture.get(m_credits->getBackgroundImage().GetFullPath(), aspect);
+            background = m_backgroundPicture.kept();
+        } else {
+            if (!m_backgroundBitmap)
                 m_backgroundBitmap = std::make_unique<wxBitmap>(createBackgroundPreviewBitmap(
                     m_credits->getBackgroundType(), aspect, wxString(), m_credits->getBackgroundColour()));
-            else if (!m_backgroundRead)
-                // Read on a thread of its own: a picture on a share that hangs never holds the window. The strip
-                // shows no picture until it comes.
-                m_backgroundRead = CPictureRead::startAtLeastWide(
-                    m_credits->getBackgroundImage().GetFullPath(), kBackgroundPreviewWidth,
-                    [this, aspect](const CPictureWithDate& read) {
-                        m_backgroundBitmap =
-                            std::make_unique<wxBitmap>(createBackgroundPreviewBitmap(aspect, read.picture));
-                        clearCache();
-                        if (auto* window = dynamic_cast<wxWindow*>(m_trackList))
-                            window->Refresh();
-                    });
+            background = m_backgroundBitmap->IsOk() ? m_backgroundBitmap.get() : nullptr;
         }
         ThumbnailStripRequest request;
-        request.thumbnail = m_backgroundBitmap && m_backgroundBitmap->IsOk() ? m_backgroundBitmap.get() : nullptr;
+        request.thumbnail = background;
         request.width = strip.x;
         request.height = strip.y;
         request.duration = getDuration();

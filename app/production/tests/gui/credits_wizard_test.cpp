@@ -49,6 +49,7 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/event_hub.h"
+#include "tests/support/held_picture_reads.h"
 #include "tests/support/window_checks.h"
 
 namespace {
@@ -517,6 +518,8 @@ TEST_F(CreditsWizard, TheBackgroundOptionAppliesWhenTheQueueRunsAndThePreviewSho
     EXPECT_EQ(stored->getBackgroundImage().GetFullPath(), wxS("/tmp/kept.png"));
 }
 
+// The picture is read on a thread of its own, without the window waiting for it (as for a share that hangs), and
+// kept for its path.
 TEST_F(CreditsWizard, TheBackgroundPictureIsCachedPerPath)
 {
     auto* page = wizard->getBackgroundPage();
@@ -526,9 +529,14 @@ TEST_F(CreditsWizard, TheBackgroundPictureIsCachedPerPath)
     ASSERT_TRUE(picture.SaveFile(file, wxBITMAP_TYPE_PNG));
     const peru::P<Result> result = Result::create();
     result->setBackgroundImage(wxFileName(file));
-    page->loadFromResult(*result);
-    wxTheApp->ProcessPendingEvents();
-    ASSERT_NE(page->getCachedPicture(), nullptr);
+    {
+        const testsupport::CHeldPictureReads held;
+        page->loadFromResult(*result);
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(page->getCachedPicture(), nullptr) << "the window waited for the picture";
+        testsupport::holdTheDoor(false);
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return page->getCachedPicture() != nullptr; }, 1000));
+    }
     const wxBitmap* cached = page->getCachedPicture();
     page->getBackgroundBitmap(aspect);
     EXPECT_EQ(page->getCachedPicture(), cached);
