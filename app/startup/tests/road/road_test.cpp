@@ -2482,6 +2482,24 @@ protected:
         kestrel::media::testgen::writePicture(stage.first, kestrel::media::testgen::PictureSpec{});
     }
 
+    // The stage with a held file system on its media folder, holding the one-picture project `name`: the file system,
+    // or null when the test failed or was skipped (the machine allows no such file system).
+    std::unique_ptr<testsupport::CHeldFileSystem> setTheStageOnAHeldShare(Stage& stage, const std::string& name)
+    {
+        setTheStage(stage);
+        if (HasFatalFailure())
+            return nullptr;
+        std::string reason;
+        std::unique_ptr<testsupport::CHeldFileSystem> system =
+            testsupport::CHeldFileSystem::mount(stage.media, reason);
+        if (!system) {
+            [&] { GTEST_SKIP() << reason; }();
+            return nullptr;
+        }
+        system->addFile(name, onePictureProject(stage.first), false);
+        return system;
+    }
+
     testsupport::CWindowManager m_windowManager;
 };
 
@@ -2560,18 +2578,12 @@ TEST_P(ProgramEndWithAHeldRead, QuitDuringAStartWhoseProjectFileLookUpIsHeldEnds
     if (!GetParam())
         GTEST_SKIP() << "a look-up is held only on a file system that holds it";
     Stage stage;
-    setTheStage(stage);
-    if (HasFatalFailure())
-        return;
-    const std::string &programFolder = stage.programFolder, &media = stage.media, &first = stage.first;
-    std::string reason;
-    std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
+    std::unique_ptr<testsupport::CHeldFileSystem> system = setTheStageOnAHeldShare(stage, "held.sedprj");
     if (!system)
-        GTEST_SKIP() << reason;
-    system->addFile("held.sedprj", onePictureProject(first), false);
+        return;
     system->holdLookupsOf("held.sedprj");
     const std::string project = system->pathOf("held.sedprj");
-    watchTheProgram("project lookup file system", programFolder, media, project, project, system);
+    watchTheProgram("project lookup file system", stage.programFolder, stage.media, project, project, system);
 }
 
 // The same after a Save to a share that holds the making of its new file, stopped with Abort: Quit ends the program
@@ -2585,18 +2597,12 @@ TEST_P(ProgramEndWithAHeldRead, QuitAfterASaveStoppedInAHeldWriteEndsTheProgram)
     if (!GetParam())
         GTEST_SKIP() << "a write is held only on a file system that holds it";
     Stage stage;
-    setTheStage(stage);
-    if (HasFatalFailure())
-        return;
-    const std::string &programFolder = stage.programFolder, &media = stage.media, &first = stage.first;
-    std::string reason;
-    std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(media, reason);
+    std::unique_ptr<testsupport::CHeldFileSystem> system = setTheStageOnAHeldShare(stage, "show.sedprj");
     if (!system)
-        GTEST_SKIP() << reason;
-    system->addFile("show.sedprj", onePictureProject(first), false);
+        return;
     system->holdNewFiles();
     const std::string project = system->pathOf("show.sedprj");
-    watchTheProgram("save file system", programFolder, media, project, project, system);
+    watchTheProgram("save file system", stage.programFolder, stage.media, project, project, system);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldReads, ProgramEndWithAHeldRead, testing::Values(false, true),
