@@ -13,6 +13,7 @@
 #include "app/production/clickable_static_bitmap.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/movie_editor_app.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "graphics/document/graphic_container.h"
@@ -306,8 +307,22 @@ bool CCreditsWizard::CSelectBackgroundPage::validate()
         return true;
     auto* field = creditsPagesControl<wxTextCtrl>(*this, "ImageFileTextCtrl");
     const wxFileName file(field ? field->GetValue() : wxString());
-    if (file.IsOk() && !file.GetFullName().empty() && file.FileExists())
-        return true;
+    if (file.IsOk() && !file.GetFullName().empty()) {
+        // The picture the preview has read is there. Any other is asked of the file system on a thread of its own and
+        // waited for no longer than a moment: a share that does not answer is taken at its word, since the picture is
+        // read off the window's thread wherever it is shown.
+        // (Paths are compared as text: the toolkit's comparison of file names asks the file system.)
+        const bool same = file.GetFullPath() == m_imageFile.GetFullPath();
+        const bool read = same && m_background.kept();
+        if (read || m_picturePresence.exists(peru::toNativePathWx(file.GetFullPath()), peru::CFilePresence::kMoment, true)) {
+            // What was typed into the field is what the credits take.
+            if (!same) {
+                m_imageFile = file;
+                rebuildPreview();
+            }
+            return true;
+        }
+    }
     wxMessageBox(creditsPagesText(u"med.CCreditsWizard.CSelectBackgroundPage.imagefilenotfound.message",
                                   u"Please select a valid background image."),
                  creditsPagesText(u"med.CCreditsWizard.CSelectBackgroundPage.imagefilenotfound.caption",

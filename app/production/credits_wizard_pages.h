@@ -9,6 +9,7 @@
 #include "app/production/credits_wizard.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/xrc_help_wizard_page.h"
+#include "framework/platform/file_presence.h"
 
 class wxCommandEvent;
 class wxRadioButton;
@@ -90,6 +91,8 @@ private:
     wxColour m_colour;
     wxFileName m_imageFile;
     CBackgroundPreviewRead m_background{[this] { rebuildPreview(); }};
+    // Whether a picture typed into the field is there; a late answer changes nothing the page shows.
+    peru::CFilePresence m_picturePresence{nullptr};
     peru::P<CCreditsWizardResult> m_resultCopy;
     graphics::components::CView* m_preview = nullptr;
 };

@@ -20,13 +20,13 @@
 
 #include "app/production/credits_wizard.h"
 #include "app/project/clip_editor/video_editor_panel_editor.h"
-#include "app/project/files/project_file_presence.h"
 #include "app/project/files/project_file_store.h"
 #include "app/project/files/project_file_write.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/show/show_history.h"
 #include "framework/core/object/object.h"
 #include "framework/core/toolkit/close_stand_in.h"
+#include "framework/platform/file_presence.h"
 #include "framework/platform/icon.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/modal_frame.h"
@@ -512,7 +512,7 @@ private:
     wxMenuItem* m_produceMenuItem = nullptr;
     // The project file and the two modified flags, with their rules.
     CProjectFileState m_fileState;
-    CProjectFilePresence m_projectFilePresence{[this] { CallAfter(&CSlideshowMovieEditorFrame::updateTitle); }};
+    peru::CFilePresence m_projectFilePresence{[this] { CallAfter(&CSlideshowMovieEditorFrame::updateTitle); }};
     wxString m_cutSearchStatus;
     bool m_interactiveClose = true;
     std::int32_t m_zoomIndex = 0;

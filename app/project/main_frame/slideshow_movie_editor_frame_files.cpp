@@ -21,6 +21,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/key_stand_in.h"
 #include "graphics/document/toolkit_helpers.h"
@@ -53,7 +54,7 @@ template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
 
 bool CSlideshowMovieEditorFrame::projectFileExists(const wxFileName& file, bool whenUnknown)
 {
-    return m_projectFilePresence.exists(file.GetFullPath(), CProjectFilePresence::kMoment, whenUnknown);
+    return m_projectFilePresence.exists(peru::toNativePathWx(file.GetFullPath()), peru::CFilePresence::kMoment, whenUnknown);
 }
 
 bool CSlideshowMovieEditorFrame::beginProjectFileWork()

@@ -21,6 +21,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
+#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/regex.h>
@@ -49,7 +50,9 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/event_hub.h"
+#include "tests/support/held_file_system.h"
 #include "tests/support/held_picture_reads.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/window_checks.h"
 
 namespace {
@@ -379,6 +382,58 @@ TEST_F(CreditsWizard, AnImageBackgroundWithoutItsFileCannotBeLeftEitherWay)
     EXPECT_FALSE(wizard->runNew(nullptr, nullptr, *result));
     ASSERT_EQ(user.messages.size(), 2u);
     EXPECT_EQ(user.messages[0], wxS("Please select a valid background image."));
+}
+
+// A picture typed into the field, on a share whose look-ups never return, is taken at Next without the window
+// waiting for the share, and the credits take what was typed.
+TEST_F(CreditsWizard, APictureTypedOnAShareThatHangsIsTakenWithoutTheWindowWaiting)
+{
+    const wxString parent = wxFileName::CreateTempFileName(wxS("creditsshare"));
+    wxRemoveFile(parent);
+    ASSERT_TRUE(wxFileName::Mkdir(parent));
+    std::string reason;
+    std::unique_ptr<testsupport::CHeldFileSystem> share =
+        testsupport::CHeldFileSystem::mount(parent.utf8_string(), reason);
+    if (!share) {
+        wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+        GTEST_SKIP() << reason;
+    }
+    wxImage picture(64, 36);
+    picture.SetRGB(wxRect(0, 0, 64, 36), 10, 200, 10);
+    wxMemoryOutputStream png;
+    ASSERT_TRUE(picture.SaveFile(png, wxBITMAP_TYPE_PNG));
+    std::string bytes(png.GetLength(), '\0');
+    png.CopyTo(bytes.data(), bytes.size());
+    share->addFile("held.png", bytes, false);
+    share->holdLookupsOf("held.png");
+    const wxString typed = wxString::FromUTF8(share->pathOf("held.png"));
+    const peru::P<Result> stored = Result::create();
+    bool released = false;
+    {
+        const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(10));
+        CCreditsUser user([&](CCreditsWizard& shown) {
+            creditsClick(shown.getNextButton());
+            creditsClick(shown.getNextButton());
+            creditsPump();
+            auto* page = shown.getBackgroundPage();
+            ASSERT_EQ(shown.GetCurrentPage(), page);
+            creditsControl<wxRadioButton>(page, "UseBackgroundImageRadioButton")->SetValue(true);
+            creditsControl<wxTextCtrl>(page, "ImageFileTextCtrl")->ChangeValue(typed);
+            creditsClick(shown.getNextButton());
+            EXPECT_EQ(shown.GetCurrentPage(), shown.getScrollingPage());
+            page->storeToResult(*stored);
+            released = guard.released();
+            creditsClick(shown.getCancelButton());
+        });
+        const peru::P<Result> result = Result::create();
+        EXPECT_FALSE(wizard->runNew(nullptr, nullptr, *result));
+        EXPECT_TRUE(user.messages.empty());
+    }
+    EXPECT_FALSE(released) << "the window waited for the share";
+    EXPECT_EQ(stored->getBackgroundType(), Result::bt_image);
+    EXPECT_EQ(stored->getBackgroundImage().GetFullPath(), typed);
+    share.reset();
+    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(CreditsWizard, EditingStartsOnItsEditingPageWithoutBackOrDurationAndWithAnOkButton)

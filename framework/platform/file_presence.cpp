@@ -1,4 +1,4 @@
-#include "app/project/files/project_file_presence.h"
+#include "framework/platform/file_presence.h"
 
 #include <condition_variable>
 #include <map>
@@ -7,17 +7,16 @@
 
 #include <sys/stat.h>
 
-#include "framework/core/text/wx_string.h"
 #include "framework/core/thread/reading_threads.h"
 #include "framework/platform/thread.h"
 
-namespace med {
+namespace peru {
 
 namespace {
 
 // Questions a hung share may hold at once; past them the window hears the last answers.
 constexpr std::size_t kMostUnanswered = 4;
-// Answers kept; the window asks about a few project files in a session.
+// Answers kept; a window asks about a few files in a session.
 constexpr std::size_t kMostAnswers = 64;
 
 struct Question
@@ -29,7 +28,7 @@ struct Question
 
 } // namespace
 
-struct CProjectFilePresence::Shared
+struct CFilePresence::Shared
 {
     std::mutex lock;
     std::condition_variable answered;
@@ -38,20 +37,19 @@ struct CProjectFilePresence::Shared
     std::map<std::string, bool> answers;
 };
 
-CProjectFilePresence::CProjectFilePresence(std::function<void()> late) : m_shared(std::make_shared<Shared>())
+CFilePresence::CFilePresence(std::function<void()> late) : m_shared(std::make_shared<Shared>())
 {
     m_shared->late = std::move(late);
 }
 
-CProjectFilePresence::~CProjectFilePresence()
+CFilePresence::~CFilePresence()
 {
     const std::lock_guard<std::mutex> lock(m_shared->lock);
     m_shared->late = nullptr;
 }
 
-bool CProjectFilePresence::exists(const wxString& path, std::chrono::milliseconds within, bool whenUnknown)
+bool CFilePresence::exists(const std::string& native, std::chrono::milliseconds within, bool whenUnknown)
 {
-    const std::string native = peru::toNativePathWx(path);
     std::unique_lock<std::mutex> lock(m_shared->lock);
     const auto fallback = [&] {
         const auto known = m_shared->answers.find(native);
@@ -74,7 +72,7 @@ bool CProjectFilePresence::exists(const wxString& path, std::chrono::millisecond
     return fallback();
 }
 
-void CProjectFilePresence::startQuestion(const std::shared_ptr<Shared>& shared, const std::shared_ptr<void>& asked,
+void CFilePresence::startQuestion(const std::shared_ptr<Shared>& shared, const std::shared_ptr<void>& asked,
                                          const std::string& native)
 {
     const auto question = std::static_pointer_cast<Question>(asked);
@@ -99,4 +97,4 @@ void CProjectFilePresence::startQuestion(const std::shared_ptr<Shared>& shared, 
     }).detach();
 }
 
-} // namespace med
+} // namespace peru
