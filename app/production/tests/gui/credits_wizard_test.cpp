@@ -353,20 +353,27 @@ TEST_F(CreditsWizard, ChoosingTheEndReloadsTheCreditsStandingThereAndCancelStore
     EXPECT_EQ(creditsXml(*result), before);
 }
 
+// Goes on from the first page to the background page, chooses a picture there and types its path into the field.
+CCreditsWizard::CSelectBackgroundPage* creditsTypePicture(CCreditsWizard& shown, const wxString& path)
+{
+    creditsClick(shown.getNextButton());
+    creditsClick(shown.getNextButton());
+    creditsPump();
+    auto* page = shown.getBackgroundPage();
+    auto* imageOption = creditsControl<wxRadioButton>(page, "UseBackgroundImageRadioButton");
+    imageOption->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, imageOption->GetId());
+    chosen.SetEventObject(imageOption);
+    imageOption->ProcessWindowEvent(chosen);
+    creditsControl<wxTextCtrl>(page, "ImageFileTextCtrl")->ChangeValue(path);
+    return page;
+}
+
 TEST_F(CreditsWizard, AnImageBackgroundWithoutItsFileCannotBeLeftEitherWay)
 {
     CCreditsUser user([&](CCreditsWizard& shown) {
-        creditsClick(shown.getNextButton());
-        creditsClick(shown.getNextButton());
-        creditsPump();
-        auto* page = shown.getBackgroundPage();
+        auto* page = creditsTypePicture(shown, wxS("/nonexistent/picture.png"));
         ASSERT_EQ(shown.GetCurrentPage(), page);
-        auto* imageOption = creditsControl<wxRadioButton>(page, "UseBackgroundImageRadioButton");
-        imageOption->SetValue(true);
-        wxCommandEvent chosen(wxEVT_RADIOBUTTON, imageOption->GetId());
-        chosen.SetEventObject(imageOption);
-        imageOption->ProcessWindowEvent(chosen);
-        creditsControl<wxTextCtrl>(page, "ImageFileTextCtrl")->ChangeValue(wxS("/nonexistent/picture.png"));
         creditsClick(shown.getNextButton());
         EXPECT_EQ(shown.GetCurrentPage(), page);
         creditsClick(shown.getBackButton());
@@ -388,16 +395,11 @@ TEST_F(CreditsWizard, AnImageBackgroundWithoutItsFileCannotBeLeftEitherWay)
 // waiting for the share, and the credits take what was typed.
 TEST_F(CreditsWizard, APictureTypedOnAShareThatHangsIsTakenWithoutTheWindowWaiting)
 {
-    const wxString parent = wxFileName::CreateTempFileName(wxS("creditsshare"));
-    wxRemoveFile(parent);
-    ASSERT_TRUE(wxFileName::Mkdir(parent));
     std::string reason;
     std::unique_ptr<testsupport::CHeldFileSystem> share =
-        testsupport::CHeldFileSystem::mount(parent.utf8_string(), reason);
-    if (!share) {
-        wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+        testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
+    if (!share)
         GTEST_SKIP() << reason;
-    }
     wxImage picture(64, 36);
     picture.SetRGB(wxRect(0, 0, 64, 36), 10, 200, 10);
     wxMemoryOutputStream png;
@@ -412,13 +414,8 @@ TEST_F(CreditsWizard, APictureTypedOnAShareThatHangsIsTakenWithoutTheWindowWaiti
     {
         const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(10));
         CCreditsUser user([&](CCreditsWizard& shown) {
-            creditsClick(shown.getNextButton());
-            creditsClick(shown.getNextButton());
-            creditsPump();
-            auto* page = shown.getBackgroundPage();
+            auto* page = creditsTypePicture(shown, typed);
             ASSERT_EQ(shown.GetCurrentPage(), page);
-            creditsControl<wxRadioButton>(page, "UseBackgroundImageRadioButton")->SetValue(true);
-            creditsControl<wxTextCtrl>(page, "ImageFileTextCtrl")->ChangeValue(typed);
             creditsClick(shown.getNextButton());
             EXPECT_EQ(shown.GetCurrentPage(), shown.getScrollingPage());
             page->storeToResult(*stored);
@@ -432,8 +429,6 @@ TEST_F(CreditsWizard, APictureTypedOnAShareThatHangsIsTakenWithoutTheWindowWaiti
     EXPECT_FALSE(released) << "the window waited for the share";
     EXPECT_EQ(stored->getBackgroundType(), Result::bt_image);
     EXPECT_EQ(stored->getBackgroundImage().GetFullPath(), typed);
-    share.reset();
-    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(CreditsWizard, EditingStartsOnItsEditingPageWithoutBackOrDurationAndWithAnOkButton)

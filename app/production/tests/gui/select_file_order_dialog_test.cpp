@@ -270,16 +270,11 @@ TEST_F(SelectFileOrderDialog, AbortWhileReadingDatesReturnsToNaturalOrder)
 // the share still holds it.
 TEST_F(SelectFileOrderDialog, AFileTheShareHoldsSortsWithoutATimeAndAbortAnswersWhileItsDateIsRead)
 {
-    const wxString parent = wxFileName::CreateTempFileName(wxS("ordershare"));
-    wxRemoveFile(parent);
-    ASSERT_TRUE(wxFileName::Mkdir(parent));
     std::string reason;
     std::unique_ptr<testsupport::CHeldFileSystem> share =
-        testsupport::CHeldFileSystem::mount(parent.utf8_string(), reason);
-    if (!share) {
-        wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
+        testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
+    if (!share)
         GTEST_SKIP() << reason;
-    }
     wxArrayString files;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         share->addFile(name, "not a picture", false);
@@ -340,8 +335,6 @@ TEST_F(SelectFileOrderDialog, AFileTheShareHoldsSortsWithoutATimeAndAbortAnswers
     share->release();
     EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }, 2000))
         << "the reads end once the share answers";
-    share.reset();
-    wxFileName::Rmdir(parent, wxPATH_RMDIR_RECURSIVE);
 }
 
 TEST_F(SelectFileOrderDialog, CancelLeavesTheCallersListUntouched)
