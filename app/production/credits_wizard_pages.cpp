@@ -314,7 +314,8 @@ bool CCreditsWizard::CSelectBackgroundPage::validate()
         // (Paths are compared as text: the toolkit's comparison of file names asks the file system.)
         const bool same = file.GetFullPath() == m_imageFile.GetFullPath();
         const bool read = same && m_background.kept();
-        if (read || m_picturePresence.exists(peru::toNativePathWx(file.GetFullPath()), peru::CFilePresence::kMoment, true)) {
+        if (read ||
+            m_picturePresence.exists(peru::toNativePathWx(file.GetFullPath()), peru::CFilePresence::kMoment, true)) {
             // What was typed into the field is what the credits take.
             if (!same) {
                 m_imageFile = file;

@@ -73,7 +73,7 @@ bool CFilePresence::exists(const std::string& native, std::chrono::milliseconds 
 }
 
 void CFilePresence::startQuestion(const std::shared_ptr<Shared>& shared, const std::shared_ptr<void>& asked,
-                                         const std::string& native)
+                                  const std::string& native)
 {
     const auto question = std::static_pointer_cast<Question>(asked);
     std::thread([shared, question, native] {

@@ -3,6 +3,8 @@
 // what was painted.
 // Header only: the toolkit comes with the test program that includes it.
 #include <dlfcn.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -45,6 +47,19 @@ inline bool yieldAndPumpUntil(const std::function<bool()>& done, int rounds = 30
 {
     static wxGUIEventLoop pump;
     for (int round = 0; round < rounds && !done(); ++round) {
+        wxYield();
+        pump.DispatchTimeout(10);
+    }
+    return done();
+}
+
+// As yieldAndPumpUntil, for up to `within` however many events come meanwhile: on a busy display events end each
+// round early, and rounds alone may run out long before what is awaited can come.
+inline bool yieldAndPumpFor(const std::function<bool()>& done, std::chrono::milliseconds within)
+{
+    static wxGUIEventLoop pump;
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!done() && std::chrono::steady_clock::now() < end) {
         wxYield();
         pump.DispatchTimeout(10);
     }

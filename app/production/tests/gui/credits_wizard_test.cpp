@@ -21,8 +21,8 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
-#include <wx/mstream.h>
 #include <wx/msgdlg.h>
+#include <wx/mstream.h>
 #include <wx/radiobut.h>
 #include <wx/regex.h>
 #include <wx/sstream.h>
@@ -749,7 +749,8 @@ TEST_F(CreditsWizard, ATemplatePickedFromTheMenuOfAButtonOnThePageIsAdded)
             editor->ClientToScreen(wxPoint(static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2))));
         testsupport::flushEvents();
         user.MouseClick();
-        testsupport::yieldAndPumpUntil([&] { return picked && document->GetCount() > static_cast<int>(before.size()); }, 500);
+        testsupport::yieldAndPumpUntil([&] { return picked && document->GetCount() > static_cast<int>(before.size()); },
+                                       500);
         keys.Stop();
         ASSERT_EQ(document->GetCount(), static_cast<int>(before.size()) + 1) << "the picked template was added";
         for (int i = 0; i < document->GetCount(); ++i) {

@@ -4,6 +4,7 @@
 // neither the keys nor the window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,7 @@ void gtk_menu_popdown(void* menu);
 
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::CMessageBoxes;
 
 // The menu of a field on the screen, if one is.
@@ -203,11 +205,11 @@ TEST_F(TextFieldPaste, AnOwnerThatNeverHandsItsTextOverHoldsNeitherTheKeysNorThe
         wxTextEntry* entry = show(field, "", 0);
         ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
         ASSERT_TRUE(testsupport::typeOnKeyboard(display, "xyz"));
-        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return entry->GetValue() == "xyz"; }, 1000))
+        EXPECT_TRUE(testsupport::yieldAndPumpFor([&] { return entry->GetValue() == "xyz"; }, 3s))
             << "the letters typed after Ctrl+V did not land";
         EXPECT_TRUE(peru::win32::textFieldPasteWaits());
         EXPECT_TRUE(boxes.texts.empty());
-        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 1500))
+        EXPECT_TRUE(testsupport::yieldAndPumpFor([&] { return !boxes.texts.empty(); }, 8s))
             << "the paste did not give up";
         EXPECT_FALSE(peru::win32::textFieldPasteWaits());
         EXPECT_EQ(entry->GetValue(), "xyz") << "nothing is pasted";
@@ -219,7 +221,7 @@ TEST_F(TextFieldPaste, AnOwnerThatNeverHandsItsTextOverHoldsNeitherTheKeysNorThe
         CMessageBoxes boxes;
         show(field, "", 0);
         ASSERT_TRUE(testsupport::pressWithControl(display, 'v'));
-        EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::win32::textFieldPasteWaits(); }, 1000));
+        EXPECT_TRUE(testsupport::yieldAndPumpFor([] { return peru::win32::textFieldPasteWaits(); }, 3s));
         frame->Destroy();
         frame = nullptr;
         testsupport::flushEvents();
@@ -272,12 +274,12 @@ TEST_F(TextFieldPaste, TheMiddleButtonPastesTheSelectionWhereItIsPressedNoFurthe
         wxTextEntry* entry = show(kFields[0], "", 0);
         const wxPoint at = pointIn(*control);
         ASSERT_TRUE(testsupport::clickOnDisplay(display, at.x, at.y, 2));
-        EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::win32::textFieldPasteWaits(); }, 1000));
+        EXPECT_TRUE(testsupport::yieldAndPumpFor([] { return peru::win32::textFieldPasteWaits(); }, 3s));
         ASSERT_TRUE(testsupport::typeOnKeyboard(display, "xyz"));
-        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return entry->GetValue() == "xyz"; }, 1000))
+        EXPECT_TRUE(testsupport::yieldAndPumpFor([&] { return entry->GetValue() == "xyz"; }, 3s))
             << "the letters typed after the click did not land";
         EXPECT_TRUE(boxes.texts.empty());
-        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 1500))
+        EXPECT_TRUE(testsupport::yieldAndPumpFor([&] { return !boxes.texts.empty(); }, 8s))
             << "the paste did not give up";
         EXPECT_EQ(entry->GetValue(), "xyz") << "nothing is pasted";
         ASSERT_EQ(boxes.texts.size(), 1u);
@@ -346,14 +348,14 @@ TEST_F(TextFieldPaste, ATextDroppedFromAnotherProgramGoesInNoFurtherThanAFieldTa
             const long long sentBefore = owner.sentBytes();
             ASSERT_EQ(testsupport::dragFromAfar([&] { return c.drag(at.x, at.y); }), "dropped");
             if (*c.typed) {
-                EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::win32::textFieldPasteWaits(); }, 500));
+                EXPECT_TRUE(testsupport::yieldAndPumpFor([] { return peru::win32::textFieldPasteWaits(); }, 3s));
                 entry->SetInsertionPointEnd();
                 ASSERT_TRUE(testsupport::typeOnKeyboard(display, c.typed));
-                EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return entry->GetValue() == c.after(); }, 1000))
+                EXPECT_TRUE(testsupport::yieldAndPumpFor([&] { return entry->GetValue() == c.after(); }, 3s))
                     << "the letters typed after the drop did not land";
                 EXPECT_TRUE(peru::win32::textFieldPasteWaits());
             }
-            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return owner.dropFinished() >= 0; }, 1500))
+            EXPECT_TRUE(testsupport::yieldAndPumpFor([&] { return owner.dropFinished() >= 0; }, 8s))
                 << "the drop was never told its end";
             EXPECT_EQ(owner.dropFinished(), c.taken ? 1 : 0);
             EXPECT_EQ(entry->GetValue(), c.after());
@@ -391,12 +393,12 @@ TEST_F(TextFieldPaste, AFieldsMenuShowsThoughTheOwnerNeverSaysWhatItOffers)
             show(field, "ab", 0);
             const wxPoint at = pointIn(*control);
             ASSERT_TRUE(testsupport::clickOnDisplay(display, at.x, at.y, 3));
-            EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return shownMenu() != nullptr; }, 250))
+            EXPECT_TRUE(testsupport::yieldAndPumpFor([] { return shownMenu() != nullptr; }, 3s))
                 << "no menu within a few seconds";
             if (void* menu = shownMenu()) {
                 EXPECT_EQ(pasteOffered(menu), c.paste);
                 gtk_menu_popdown(menu);
-                ASSERT_TRUE(testsupport::yieldAndPumpUntil([] { return shownMenu() == nullptr; }, 300));
+                ASSERT_TRUE(testsupport::yieldAndPumpFor([] { return shownMenu() == nullptr; }, 3s));
             }
         }
     }
