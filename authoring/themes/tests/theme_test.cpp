@@ -8,7 +8,6 @@
 #include <wx/dir.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
@@ -20,6 +19,7 @@
 #include "graphics/document/graphic_shape.h"
 #include "graphics/document/zip_resources.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/picture_bytes.h"
 #include "tests/support/zip_bytes.h"
 
 namespace {
@@ -294,12 +294,8 @@ TEST(ThemeHeader, PackagesThatUnpackLargeLoadInLittleMemory)
             xml += std::string(R"(<thumbnail index="0"><imagedata name=")") + picture + R"("/></thumbnail>)";
         return xml + "</thumbnails></format_43></formats></theme>";
     };
-    wxImage small(8, 6);
-    small.SetRGB(wxRect(0, 0, 8, 6), 10, 200, 30);
-    wxMemoryOutputStream smallPng;
-    ASSERT_TRUE(small.SaveFile(smallPng, wxBITMAP_TYPE_PNG));
-    std::string smallBytes(smallPng.GetLength(), '\0');
-    smallPng.CopyTo(smallBytes.data(), smallBytes.size());
+    const std::string smallBytes = testsupport::solidPictureBytes(8, 6, wxColour(10, 200, 30), wxBITMAP_TYPE_PNG);
+    ASSERT_FALSE(smallBytes.empty());
 
     std::string many;
     for (int i = 0; i < 25000; ++i)

@@ -9,11 +9,11 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/mstream.h>
 
 #include "graphics/document/free_image_reader.h"
 #include "graphics/document/picture_file.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/picture_bytes.h"
 
 namespace {
 
@@ -206,12 +206,8 @@ TEST(PictureFile, PortableAnymapsLoadAsTheirHeaderSaysOrNotAtAll)
 // the end of the file, so that a 508-byte file with 8 x 65532 pixels and rows of 65511 bytes took minutes.
 TEST(PictureFile, PcxFilesWhoseRowsCannotBeAsTheirHeaderSaysAreRefused)
 {
-    wxImage picture(10, 6);
-    picture.SetRGB(wxRect(0, 0, 10, 6), 200, 20, 60);
-    wxMemoryOutputStream out;
-    ASSERT_TRUE(picture.SaveFile(out, wxBITMAP_TYPE_PCX));
-    std::string sound(out.GetLength(), '\0');
-    out.CopyTo(sound.data(), sound.size());
+    const std::string sound = testsupport::solidPictureBytes(10, 6, wxColour(200, 20, 60), wxBITMAP_TYPE_PCX);
+    ASSERT_FALSE(sound.empty());
     std::string longRows = sound, tall = sound;
     longRows[66] = '\xE7';
     longRows[67] = '\xFF';

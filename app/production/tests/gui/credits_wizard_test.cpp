@@ -22,7 +22,6 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/mstream.h>
 #include <wx/radiobut.h>
 #include <wx/regex.h>
 #include <wx/sstream.h>
@@ -53,6 +52,7 @@
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_picture_reads.h"
 #include "tests/support/held_share_guard.h"
+#include "tests/support/picture_bytes.h"
 #include "tests/support/window_checks.h"
 
 namespace {
@@ -400,12 +400,8 @@ TEST_F(CreditsWizard, APictureTypedOnAShareThatHangsIsTakenWithoutTheWindowWaiti
         testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
     if (!share)
         GTEST_SKIP() << reason;
-    wxImage picture(64, 36);
-    picture.SetRGB(wxRect(0, 0, 64, 36), 10, 200, 10);
-    wxMemoryOutputStream png;
-    ASSERT_TRUE(picture.SaveFile(png, wxBITMAP_TYPE_PNG));
-    std::string bytes(png.GetLength(), '\0');
-    png.CopyTo(bytes.data(), bytes.size());
+    const std::string bytes = testsupport::solidPictureBytes(64, 36, wxColour(10, 200, 10), wxBITMAP_TYPE_PNG);
+    ASSERT_FALSE(bytes.empty());
     share->addFile("held.png", bytes, false);
     share->holdLookupsOf("held.png");
     const wxString typed = wxString::FromUTF8(share->pathOf("held.png"));
