@@ -314,7 +314,10 @@ void CCreditsWizard::CEditScrollingPage::paintBackground(const graphics::CPaintC
     if (!m_cachedBackground) {
         const int kind = m_resultCopy->getBackgroundType();
         wxBitmap picture;
-        if (kind != CCreditsWizardResult::bt_transparent) {
+        if (kind == CCreditsWizardResult::bt_image) {
+            // Read on a thread of its own: the page shows no picture until it has come.
+            picture = m_backgroundRead.get(m_resultCopy->getBackgroundImage().GetFullPath(), aspect);
+        } else if (kind != CCreditsWizardResult::bt_transparent) {
             picture = createBackgroundPreviewBitmap(kind, aspect, m_resultCopy->getBackgroundImage().GetFullPath(),
                                                     m_resultCopy->getBackgroundColour());
         } else if (!m_hold && m_imageSource) {
@@ -351,6 +354,12 @@ void CCreditsWizard::CEditScrollingPage::paintBackground(const graphics::CPaintC
     }
     if (m_cachedBackground)
         context.target->DrawBitmap(*m_cachedBackground, static_cast<int>(x0), static_cast<int>(y0), true);
+}
+
+void CCreditsWizard::CEditScrollingPage::onBackgroundPictureRead()
+{
+    if (m_editor)
+        m_editor->Refresh();
 }
 
 void CCreditsWizard::CEditScrollingPage::paintFrame(const graphics::CPaintContext& context, double pw, double ph,

@@ -9,6 +9,7 @@
 
 #include "app/production/credits_wizard.h"
 #include "app/production/editor_painter.h"
+#include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/xrc_help_wizard_page.h"
 #include "graphics/document/graphic_container.h"
 
@@ -77,6 +78,7 @@ private:
     void onNewElement(wxCommandEvent& event);
     void paintBackground(const graphics::CPaintContext& context, double pw, double ph, double x0, double y0);
     void paintFrame(const graphics::CPaintContext& context, double pw, double ph, double x0, double y0);
+    void onBackgroundPictureRead();
 
     graphics::components::CEditor* m_editor = nullptr;
     CCreditsWizardEditModulesList* m_modules = nullptr;
@@ -85,6 +87,8 @@ private:
     ICreditsWizardImagePreviewListener* m_imageSource;
     peru::P<CCreditsWizardResult> m_resultCopy;
     std::unique_ptr<wxBitmap> m_cachedBackground;
+    // A background picture is read on a thread of its own; the page is drawn again once it has come.
+    CBackgroundPreviewRead m_backgroundRead{[this] { onBackgroundPictureRead(); }};
     bool m_hold = false;
     peru::P<graphics::components::CGraphicScreenButton> m_topButton;
     peru::P<graphics::components::CGraphicScreenButton> m_bottomButton;

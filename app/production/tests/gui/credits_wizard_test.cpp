@@ -835,6 +835,34 @@ TEST_F(CreditsWizard, TransparentCreditsAtTheEndShowTheShowAtItsLengthLessTheDur
     }
 }
 
+// The scrolling page draws a background picture once it has been read on a thread of its own (as for a share that
+// hangs), without the window waiting for it.
+TEST_F(CreditsWizard, TheScrollingPageDrawsItsBackgroundPictureWithoutWaitingForIt)
+{
+    auto* page = wizard->getScrollingPage();
+    const wxString file = wxFileName::CreateTempFileName(wxS("creditsbg")) + wxS(".png");
+    {
+        const std::string bytes = testsupport::solidPictureBytes(120, 80, wxColour(10, 200, 10), wxBITMAP_TYPE_PNG);
+        wxFFile out(file, "wb");
+        ASSERT_TRUE(out.IsOpened() && out.Write(bytes.data(), bytes.size()) == bytes.size());
+    }
+    const peru::P<Result> result = Result::create();
+    result->setBackgroundImage(wxFileName(file));
+    // The picture's green, as scaled onto the page.
+    const auto pictureShown = [&] {
+        const wxColour shown = creditsPaintedFrameColour(*page, aspect);
+        return shown.Red() < 30 && shown.Green() > 180 && shown.Blue() < 30;
+    };
+    {
+        const testsupport::CHeldPictureReads held;
+        page->loadFromResult(*result);
+        EXPECT_FALSE(pictureShown()) << "the window waited for the picture";
+        testsupport::holdTheDoor(false);
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil(pictureShown, 1000));
+    }
+    wxRemoveFile(file);
+}
+
 TEST_F(CreditsWizard, AScrollHoldAsksForNoPictureUntilItsTimerFires)
 {
     auto* page = wizard->getScrollingPage();
