@@ -3,6 +3,7 @@
 // fields, so the pictures need nothing of the list itself.
 #include <functional>
 
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/image.h>
 #include <wx/string.h>
@@ -55,6 +56,10 @@ public:
 
     // Credits items.
     peru::P<CCreditsWizardResult> credits;
+    // Set by a window that must not wait for the credits' background picture: its preview as the window has it
+    // (invalid while it is read), taken instead of reading the file.
+    bool creditsBackgroundGiven = false;
+    wxBitmap creditsBackground;
 
 private:
     CTrackItemPictureFields() = default;

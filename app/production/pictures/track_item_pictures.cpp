@@ -517,16 +517,15 @@ wxBitmap CBackgroundPreviewRead::get(const wxString& path, double aspectRatio)
         m_reading->drop();
     m_path = path;
     m_preview.reset();
-    m_reading = CPictureRead::startAtLeastWide(path, kBackgroundPreviewWidth,
-                                               [this, aspectRatio](const CPictureWithDate& read) {
-                                                   m_reading = nullptr;
-                                                   const wxBitmap preview =
-                                                       createBackgroundPreviewBitmap(aspectRatio, read.picture);
-                                                   if (preview.IsOk())
-                                                       m_preview = std::make_unique<wxBitmap>(preview);
-                                                   if (m_arrived)
-                                                       m_arrived();
-                                               });
+    m_reading = CPictureRead::startAtLeastWide(
+        path, kBackgroundPreviewWidth, [this, aspectRatio](const CPictureWithDate& read) {
+            m_reading = nullptr;
+            const wxBitmap preview = createBackgroundPreviewBitmap(aspectRatio, read.picture);
+            if (preview.IsOk())
+                m_preview = std::make_unique<wxBitmap>(preview);
+            if (m_arrived)
+                m_arrived();
+        });
     return wxBitmap();
 }
 
@@ -579,8 +578,11 @@ wxImage picturesCreditsFrame(const CTrackItemPictureFields& item, double time, w
     const int height = static_cast<int>(frame.width / frame.aspect);
     const int type = credits.getBackgroundType();
 
-    wxBitmap background = createBackgroundPreviewBitmap(
-        type, productionAspect, credits.getBackgroundImage().GetFullPath(), credits.getBackgroundColour());
+    wxBitmap background =
+        type == CCreditsWizardResult::bt_image && item.creditsBackgroundGiven
+            ? item.creditsBackground
+            : createBackgroundPreviewBitmap(type, productionAspect, credits.getBackgroundImage().GetFullPath(),
+                                            credits.getBackgroundColour());
     if (background.IsOk())
         background =
             picturesToBitmap(picturesOpaque(background.ConvertToImage().Scale(width, height, wxIMAGE_QUALITY_HIGH)));

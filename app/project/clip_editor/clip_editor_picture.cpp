@@ -36,6 +36,10 @@ peru::P<CTrackItemPictureFields> clipEditorFieldsOf(CTrackListBoxCommonItem& ite
     } else if (auto* credits = dynamic_cast<CTrackListBoxCreditsItem*>(&item)) {
         fields = CTrackItemPictureFields::create(Kind::credits);
         fields->credits = credits->getCredits();
+        // The background picture as the track list reads it, off the window's thread.
+        if (const wxBitmap* background = credits->getBackgroundPicture())
+            fields->creditsBackground = *background;
+        fields->creditsBackgroundGiven = true;
     } else {
         fields = CTrackItemPictureFields::create(Kind::other);
     }

@@ -268,6 +268,9 @@ public:
     // Transparent credits are overlays: only their partner in the credits row shows them.
     void paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
     void paintOverlay(wxDC& dc, const CDynamicRowListBoxPaintContext& context) override;
+    // The preview of the credits' background picture at the production's aspect ratio, read on a thread of its own
+    // (started here): null while it is read, for a picture that cannot be read and for another kind of background.
+    const wxBitmap* getBackgroundPicture();
 
 private:
     peru::P<CTrackListBoxSubtitleCreditsItem> m_partner;

@@ -446,6 +446,16 @@ void CTrackListBoxVideoTransitionItem::paintOverlay(wxDC& dc, const CDynamicRowL
 // ---------------------------------------------------------------------------------------------
 // Credits
 
+const wxBitmap* CTrackListBoxCreditsItem::getBackgroundPicture()
+{
+    if (!m_credits || m_credits->getBackgroundType() != CCreditsWizardResult::bt_image)
+        return nullptr;
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    const double aspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
+    m_backgroundPicture.get(m_credits->getBackgroundImage().GetFullPath(), aspect);
+    return m_backgroundPicture.kept();
+}
+
 void CTrackListBoxCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxPaintContext& context)
 {
     if (!m_credits || m_credits->getBackgroundType() == CCreditsWizardResult::bt_transparent)
@@ -460,15 +470,13 @@ void CTrackListBoxCreditsItem::paint(wxDC& dc, const CDynamicRowListBoxPaintCont
     if (m_stripBitmap && (!m_stripBitmap->IsOk() || m_stripBitmap->GetSize() != strip))
         clearCache();
     if (!m_stripBitmap) {
-        const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
-        const double aspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
         const wxBitmap* background = nullptr;
         if (m_credits->getBackgroundType() == CCreditsWizardResult::bt_image) {
-            // Read on a thread of its own: a picture on a share that hangs never holds the window. The strip shows
-            // no picture until it comes.
-            m_backgroundPicture.get(m_credits->getBackgroundImage().GetFullPath(), aspect);
-            background = m_backgroundPicture.kept();
+            // A picture on a share that hangs never holds the window: the strip shows no picture until it comes.
+            background = getBackgroundPicture();
         } else {
+            const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+            const double aspect = app ? app->getAspectRatioValue() : 16.0 / 9.0;
             if (!m_backgroundBitmap)
                 m_backgroundBitmap = std::make_unique<wxBitmap>(createBackgroundPreviewBitmap(
                     m_credits->getBackgroundType(), aspect, wxString(), m_credits->getBackgroundColour()));

@@ -254,6 +254,28 @@ peru::P<med::CTrackItemPictureFields> creditsItem(void (*background)(med::CCredi
     return item;
 }
 
+// A window that must not wait for the credits' background picture gives it as it has it: the file is not read, and
+// while the picture is still read the credits show none.
+TEST_F(Composition, CreditsTakeTheBackgroundPictureTheWindowGivesInsteadOfReadingIt)
+{
+    const wxString file = jpeg("credits-red", 300, 200, wxColour(220, 0, 0));
+    const auto compose = [&](const wxBitmap& given) {
+        auto credits = creditsItem([](med::CCreditsWizardResult&) {}, 0);
+        credits->credits->setBackgroundImage(wxFileName(file));
+        credits->creditsBackgroundGiven = true;
+        credits->creditsBackground = given;
+        const wxBitmap composed = med::composePreviewBitmap({credits}, 2, nullptr, false, false, false, kBlue);
+        return composed.IsOk() ? composed.ConvertToImage() : wxImage();
+    };
+    const wxImage given = compose(testsupport::solidBitmap(600, 337, 0, 200, 0));
+    ASSERT_TRUE(given.IsOk());
+    EXPECT_TRUE(colourNear(given, given.GetWidth() / 2, given.GetHeight() / 2, 0, 200, 0));
+    const wxImage meanwhile = compose(wxBitmap());
+    EXPECT_FALSE(meanwhile.IsOk() &&
+                 colourNear(meanwhile, meanwhile.GetWidth() / 2, meanwhile.GetHeight() / 2, 220, 0, 0))
+        << "the file was read";
+}
+
 TEST_F(Composition, LeavesALoneTransparentCreditsItemEmpty)
 {
     for (const int type : {0, 1}) {
