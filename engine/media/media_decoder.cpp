@@ -104,7 +104,8 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
 {
     // A WAV whose samples run past the size it declares (a plain RIFF beyond 4 GiB) is read as its bare samples from
     // where they start to the file's end: the WAV demuxer would stop at the declared size, and first walk what lies
-    // past it, gigabytes of samples, for further chunks.
+    // past it, gigabytes of samples, for further chunks. So is one whose samples lie past what the demuxer walks to
+    // (millions of chunks before them, or texts gigabytes long it would read through), to where they end.
     const AVInputFormat* given = nullptr;
     AVDictionary* options = nullptr;
     struct FreeOptions
@@ -113,7 +114,8 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
         ~FreeOptions() { av_dict_free(&options); }
     } freeOptions{options};
     int64_t skip = 0;
-    if (const std::optional<WavLayout> wav = readWavLayout(path); wav && wav->beyondDeclaredSize)
+    const std::optional<WavLayout> wav = readWavLayout(path);
+    if (wav && (wav->beyondDeclaredSize || wav->beyondDemuxerWalk))
         if (const char* name = rawSamplesFormat(*wav); name && (given = av_find_input_format(name))) {
             AVChannelLayout layout{};
             av_channel_layout_default(&layout, wav->channels);
@@ -123,6 +125,8 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
             av_dict_set_int(&options, "sample_rate", wav->sampleRate, 0);
             av_dict_set(&options, "ch_layout", described, 0);
             skip = wav->dataOffset;
+            if (!wav->beyondDeclaredSize)
+                av_dict_set_int(&options, kViewEnd, wav->dataOffset + static_cast<int64_t>(wav->dataBytes), 0);
         }
     // A WAV is shown to the demuxer only as far as its chunks may go: it walks what follows the declared samples for
     // further chunks, eight bytes at a time through zeros (gigabytes of them after a recording cut short in a file

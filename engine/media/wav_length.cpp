@@ -2,8 +2,10 @@
 
 #include "engine/include/kestrel_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +13,26 @@ namespace kestrel::media {
 
 namespace {
 
-// A header holds its format and data chunks among the first few; a file of thousands of chunks is no recording.
-constexpr int kMaxChunks = 256;
 constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
 constexpr int64_t kMaxSampleRate = 10'000'000;
+
+// Chunks the demuxer walks one by one before it comes to the samples: a few in any recording. The samples of a file
+// with more before them are read as such.
+constexpr int kMaxWalkedChunks = 4096;
+
+// Chunks the demuxer reads into memory whole (bext) or walks inside, eight bytes at a time (a list of texts): a few
+// kilobytes in any real file, gigabytes of zeros in a made one.
+constexpr uint32_t kMaxReadChunk = 16u << 20;
+
+// Our own walk skips bodies by their sizes and reads only headers; so that a made file still ends quickly, it ends
+// after this many chunks, this many bytes read for their headers, or this long a stretch of zeros where headers
+// should be (a recording cut short in a file made long before it).
+constexpr int kMaxChunks = 4'194'304;
+constexpr int64_t kMaxHeaderBytesRead = 32 << 20;
+constexpr int64_t kMaxZeroHeaderBytes = 32 << 10;
+
+// The most a plain RIFF's 32-bit size can tell: a larger file is no whole RIFF, whatever its sizes say.
+constexpr int64_t kMaxRiffFileBytes = int64_t(0xFFFFFFFFu) + 8;
 
 class CFile
 {
@@ -69,6 +87,81 @@ uint64_t le64(const uint8_t* p)
     return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
 }
 
+struct ChunkHead
+{
+    int64_t at = 0;
+    uint8_t name[4] = {};
+    uint32_t size = 0;
+
+    bool is(const char* tag) const { return std::memcmp(name, tag, 4) == 0; }
+    int64_t body() const { return at + 8; }
+    // Chunks are padded to an even size: the next one begins here.
+    int64_t next() const { return body() + static_cast<int64_t>(size) + (size & 1u); }
+};
+
+// The headers of a file's chunks, read through a small buffer: chunks packed one after another cost a read per block,
+// and no body is read to get past it.
+class CChunkHeads
+{
+public:
+    CChunkHeads(const CFile& file, int64_t fileSize) : m_file(file), m_fileSize(fileSize) {}
+
+    // The header at `at`; nothing at the file's end, where it does not read, or once the walk has gone as far as it
+    // may (then bounded()).
+    std::optional<ChunkHead> at(int64_t at)
+    {
+        if (at + 8 > m_fileSize)
+            return std::nullopt;
+        if (++m_chunks > kMaxChunks)
+            return stop(at);
+        if (at < m_from || at + 8 > m_from + m_held) {
+            if (m_read >= kMaxHeaderBytesRead)
+                return stop(at);
+            const int64_t n = std::min<int64_t>(sizeof m_block, m_fileSize - at);
+            if (!m_file.read(at, m_block, static_cast<size_t>(n)))
+                return std::nullopt;
+            m_from = at;
+            m_held = n;
+            m_read += n;
+        }
+        ChunkHead head;
+        head.at = at;
+        const uint8_t* p = m_block + (at - m_from);
+        std::memcpy(head.name, p, 4);
+        head.size = le32(p + 4);
+        if (head.size != 0 || le32(head.name) != 0) {
+            m_zerosFrom = -1;
+        } else {
+            if (m_zerosFrom < 0)
+                m_zerosFrom = at;
+            if (at + 8 - m_zerosFrom > kMaxZeroHeaderBytes)
+                return stop(m_zerosFrom);
+        }
+        return head;
+    }
+
+    // Where the walk stopped short of the file's end, having gone as far as it may; nothing when it did not.
+    std::optional<int64_t> bounded() const { return m_stoppedAt; }
+    int chunks() const { return m_chunks; }
+
+private:
+    std::optional<ChunkHead> stop(int64_t at)
+    {
+        m_stoppedAt = at;
+        return std::nullopt;
+    }
+
+    const CFile& m_file;
+    int64_t m_fileSize;
+    uint8_t m_block[4096];
+    int64_t m_from = 0;
+    int64_t m_held = 0;
+    int64_t m_read = 0;
+    int m_chunks = 0;
+    int64_t m_zerosFrom = -1;
+    std::optional<int64_t> m_stoppedAt;
+};
+
 bool isPcmCode(uint16_t code)
 {
     // Integer PCM, IEEE float, A-law, mu-law: every block is one sample of each channel.
@@ -82,17 +175,6 @@ struct Format
     int64_t sampleRate = 0;
     int blockAlign = 0;
 };
-
-// A file's chunks as far as the demuxer is let walk them: far more than any recording holds, and 32 KiB of zeros, which
-// it would walk eight bytes at a time.
-constexpr int kMaxWalkedChunks = 4096;
-
-// Chunks the demuxer reads into memory whole (bext) or walks inside (a LIST of texts): a few kilobytes in any real
-// file, gigabytes of zeros in a made one.
-constexpr uint32_t kMaxReadChunk = 16u << 20;
-
-// The most a plain RIFF's 32-bit size can tell: a larger file is no whole RIFF, whatever its sizes say.
-constexpr int64_t kMaxRiffFileBytes = int64_t(0xFFFFFFFFu) + 8;
 
 std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
 {
@@ -127,6 +209,19 @@ std::optional<bool> readRiffHeader(const CFile& file, int64_t fileSize)
     return riff64;
 }
 
+// A chunk the demuxer reads through, and too long to be read so: texts of broadcast (read whole) or a list of texts
+// (walked eight bytes at a time), in either case of the list's name.
+bool isReadThrough(const CFile& file, const ChunkHead& head)
+{
+    if (head.size <= kMaxReadChunk)
+        return false;
+    if (head.is("bext"))
+        return true;
+    uint8_t listType[4] = {};
+    return (head.is("LIST") || head.is("list")) && file.read(head.body(), listType, 4) &&
+           std::memcmp(listType, "INFO", 4) == 0;
+}
+
 } // namespace
 
 std::optional<int64_t> readWavChunksEnd(const std::string& path)
@@ -141,27 +236,23 @@ std::optional<int64_t> readWavChunksEnd(const std::string& path)
     const bool riff64 = *header;
 
     // Walked as the demuxer walks them: any eight bytes are a chunk's name and size, zeros a chunk of none.
+    CChunkHeads heads(file, fileSize);
     std::optional<uint64_t> dataSize64;
-    int64_t at = 12;
-    for (int chunk = 0; chunk < kMaxWalkedChunks; ++chunk) {
-        uint8_t head[8];
-        if (at + 8 > fileSize || !file.read(at, head, sizeof head))
-            return std::nullopt;
-        const int64_t body = at + 8;
-        uint64_t size = le32(head + 4);
-        uint8_t listType[4] = {};
-        if (size > kMaxReadChunk &&
-            (std::memcmp(head, "bext", 4) == 0 || (std::memcmp(head, "LIST", 4) == 0 && file.read(body, listType, 4) &&
-                                                   std::memcmp(listType, "INFO", 4) == 0)))
+    for (int64_t at = 12;;) {
+        const std::optional<ChunkHead> head = heads.at(at);
+        if (!head)
+            return heads.bounded();
+        if (isReadThrough(file, *head))
             return at;
         // The demuxer looks no further than a video's chunk.
-        if (std::memcmp(head, "SMV0", 4) == 0)
+        if (head->is("SMV0"))
             return std::nullopt;
-        if (std::memcmp(head, "ds64", 4) == 0 && riff64) {
+        uint64_t size = head->size;
+        if (head->is("ds64") && riff64) {
             uint8_t ds64[16];
-            if (size >= 16 && file.read(body, ds64, sizeof ds64))
+            if (size >= 16 && file.read(head->body(), ds64, sizeof ds64))
                 dataSize64 = le64(ds64 + 8);
-        } else if (std::memcmp(head, "data", 4) == 0) {
+        } else if (head->is("data")) {
             // An RF64's size is in its ds64 chunk; samples whose size was never written run to the end, and the
             // demuxer looks no further.
             if (riff64 && !dataSize64)
@@ -171,13 +262,11 @@ std::optional<int64_t> readWavChunksEnd(const std::string& path)
             else if (size == 0 || size == kUnknownSize)
                 return std::nullopt;
         }
-        // Chunks are padded to an even size.
-        const uint64_t rest = static_cast<uint64_t>(fileSize - body);
+        const uint64_t rest = static_cast<uint64_t>(fileSize - head->body());
         if (size >= rest || size + (size & 1u) >= rest)
             return std::nullopt;
-        at = body + static_cast<int64_t>(size + (size & 1u));
+        at = head->body() + static_cast<int64_t>(size + (size & 1u));
     }
-    return at;
 }
 
 std::optional<WavLayout> readWavLayout(const std::string& path)
@@ -191,25 +280,26 @@ std::optional<WavLayout> readWavLayout(const std::string& path)
         return std::nullopt;
     const bool riff64 = *header;
 
+    CChunkHeads heads(file, fileSize);
     std::optional<Format> format;
     std::optional<uint64_t> dataSize64;
-    int64_t at = 12;
-    for (int chunk = 0; chunk < kMaxChunks && at + 8 <= fileSize; ++chunk) {
-        uint8_t head[8];
-        if (!file.read(at, head, sizeof head))
+    bool readThrough = false;
+    for (int64_t at = 12;;) {
+        const std::optional<ChunkHead> head = heads.at(at);
+        if (!head)
             return std::nullopt;
-        const uint32_t size = le32(head + 4);
-        const int64_t body = at + 8;
-        if (std::memcmp(head, "ds64", 4) == 0 && riff64) {
+        const uint32_t size = head->size;
+        const int64_t body = head->body();
+        if (head->is("ds64") && riff64) {
             uint8_t ds64[16];
             if (size < 16 || !file.read(body, ds64, sizeof ds64))
                 return std::nullopt;
             dataSize64 = le64(ds64 + 8);
-        } else if (std::memcmp(head, "fmt ", 4) == 0) {
+        } else if (head->is("fmt ")) {
             format = readFormat(file, body, size);
             if (!format)
                 return std::nullopt;
-        } else if (std::memcmp(head, "data", 4) == 0) {
+        } else if (head->is("data")) {
             if (!format)
                 return std::nullopt;
             const uint64_t rest = static_cast<uint64_t>(fileSize - body);
@@ -233,12 +323,13 @@ std::optional<WavLayout> readWavLayout(const std::string& path)
             layout.dataOffset = body;
             layout.dataBytes = bytes;
             layout.beyondDeclaredSize = beyond;
+            layout.beyondDemuxerWalk = readThrough || heads.chunks() > kMaxWalkedChunks;
             return layout;
+        } else if (isReadThrough(file, *head)) {
+            readThrough = true;
         }
-        // Chunks are padded to an even size.
-        at = body + static_cast<int64_t>(size) + (size & 1u);
+        at = head->next();
     }
-    return std::nullopt;
 }
 
 std::optional<WavLength> readWavLength(const std::string& path)

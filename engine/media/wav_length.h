@@ -36,6 +36,9 @@ struct WavLayout
     // The samples run on past the size the data chunk declares, to the file's end: a plain RIFF larger than 4 GiB,
     // whose 32-bit sizes cannot tell its length. A reader that trusts the declared size stops short of them.
     bool beyondDeclaredSize = false;
+    // The data chunk lies past what the demuxer may walk to: thousands of chunks before it, or a chunk the demuxer
+    // would read through gigabytes long. A reader of the samples as such need not walk there.
+    bool beyondDemuxerWalk = false;
 };
 
 // RIFF, RF64 or BW64 with integer PCM, float PCM, A-law or mu-law samples (plain or in an extensible format chunk);
@@ -44,9 +47,11 @@ std::optional<WavLayout> readWavLayout(const std::string& path);
 std::optional<WavLength> readWavLength(const std::string& path);
 
 // Where a RIFF, RF64 or BW64 WAV file's chunks end when the demuxer, walking them, would go on into a stretch of
-// zeros or other bytes far longer than any header (a recording cut short in a file made gigabytes long before it):
-// only this far is the file a WAV. It ends after the first 4096 chunks, and before a chunk of texts (LIST INFO, bext)
-// larger than 16 MiB. Nothing when the chunks run to the file's end sooner, or for any other file.
+// zeros far longer than any header (a recording cut short in a file made gigabytes long before it), or through
+// millions of chunks: only this far is the file a WAV. It ends where 32 KiB of zeros stand for headers, before a
+// chunk of texts (LIST or list INFO, bext) larger than 16 MiB, and where the walk, which reads headers only, has gone
+// through four million chunks or read 32 MiB. Nothing when the chunks run to the file's end sooner, or for any other
+// file.
 std::optional<int64_t> readWavChunksEnd(const std::string& path);
 
 } // namespace kestrel::media

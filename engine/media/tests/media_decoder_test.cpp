@@ -1,5 +1,6 @@
 #include "engine/media/media_decoder.h"
 #include "engine/media/media_error.h"
+#include "engine/media/wav_length.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "tests/support/bytes_read.h"
 #include "tests/support/crafted_pictures.h"
@@ -373,6 +374,56 @@ TEST_F(MediaDecoder, AWavsSoundIsWhatItsChunksHold)
     // The demuxer steps through zeros slowly: a megabyte of them is far more than the header it may walk.
     EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 1 << 20);
     std::filesystem::remove(wav);
+}
+
+// The chunks before a WAV's samples are walked by their sizes, their bodies skipped unread: a million empty chunks, or
+// a list of texts two gigabytes long (sparse zeros the demuxer would walk eight bytes at a time), still open at once as
+// the sound the data chunk holds, to its end and no further. An odd-sized chunk is followed by its pad byte.
+TEST_F(MediaDecoder, TheSamplesArePastAnyChunksBeforeThem)
+{
+    constexpr uint64_t second = 44100 * 4;
+    std::string junk;
+    for (int i = 0; i < 1'000'000; ++i)
+        junk += std::string("JUNK\0\0\0\0", 8);
+    const std::string titled("LIST\x12\0\0\0INFOINAM\x06\0\0\0Sunday", 26);
+    // Read one byte short, the second chunk's header gives a size that lands in the (silent) samples.
+    const std::string odd("JUNK\x03\0\0\0abc\0JUNK\x04\0\0\0wxyz", 24);
+    struct Case
+    {
+        const char* name;
+        std::string before;
+        uint64_t zeros;
+    };
+    const Case cases[] = {
+        {"a million empty chunks", junk, 0},
+        {"texts of 2 GiB", std::string("LIST\xFC\xFF\xFF\x7FINFO", 12), 0x7FFFFFFCull - 4},
+        {"texts of 2 GiB, the list's name in lower case", std::string("list\xFC\xFF\xFF\x7FINFO", 12),
+         0x7FFFFFFCull - 4},
+        {"chunks of an odd size", odd, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = path("chunks-before.wav");
+        // A chunk after the samples, which is no sound.
+        testgen::writeRecording(wav, {.riffSize = testgen::kUnwrittenSize,
+                                      .dataSize = second,
+                                      .dataBytes = second,
+                                      .before = c.before,
+                                      .beforeZeros = c.zeros,
+                                      .after = titled});
+        const std::optional<WavLength> length = readWavLength(wav);
+        ASSERT_TRUE(length);
+        EXPECT_DOUBLE_EQ(length->seconds, 1.0);
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
+        CAudioDecoder audio(wav);
+        std::vector<float> block(2 * 4096);
+        int frames = 0;
+        for (int got; (got = audio.read(block.data(), 4096)) > 0;)
+            frames += got;
+        EXPECT_EQ(frames, 44100);
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 32 << 20);
+        std::filesystem::remove(wav);
+    }
 }
 
 // A PNG of 16000 x 16000 pixels (just within the decoding library's own limit): refused by the probe and the

@@ -44,6 +44,8 @@ TEST(WavHeaderFuzz, HeadersWholeAndCutShortAndKeptInputsKeepTheReadersPromises)
          .dataSize = testgen::kUnwrittenSize,
          .dataBytes = 256},
         {.riffSize = 36 + 400 + 26, .dataSize = 400, .dataBytes = 400, .after = texts, .fileBytes = 4000},
+        {.dataSize = 400, .dataBytes = 400, .before = std::string("list\xFC\xFF\xFF\x7FINFO", 12)},
+        {.dataSize = 400, .dataBytes = 400, .before = std::string("JUNK\x03\0\0\0abc\0JUNK\x04\0\0\0wxyz", 24)},
     };
     std::vector<std::string> inputs;
     for (const testgen::RecordingSpec& spec : recordings) {

@@ -84,8 +84,13 @@ int main(int argc, char** argv)
             seedsWrite(media / (std::string("half-") + name), bytes.substr(0, bytes.size() / 2));
         }
         // The shapes of WAV header the engine reads itself: an RF64 with its ds64 chunk, an extensible format, sizes
-        // never written, and a chunk of texts after the samples followed by more zeros than the demuxer is let walk.
+        // never written, a chunk of texts after the samples followed by more zeros than the demuxer is let walk, and
+        // before the samples more chunks than the demuxer walks, texts claiming 2 GiB, and chunks of an odd size.
         const std::string texts("LIST\x12\0\0\0INFOINAM\x06\0\0\0Sunday", 26);
+        std::string junk;
+        for (int i = 0; i < 5000; ++i)
+            junk += std::string("JUNK\0\0\0\0", 8);
+        const std::string odd("JUNK\x03\0\0\0abc\0JUNK\x04\0\0\0wxyz", 24);
         const struct
         {
             const char* name;
@@ -107,6 +112,10 @@ int main(int argc, char** argv)
               .dataBytes = 256}},
             {"texts-then-zeros.wav",
              {.riffSize = 36 + 400 + 26, .dataSize = 400, .dataBytes = 400, .after = texts, .fileBytes = 40000}},
+            {"many-chunks-before.wav", {.dataSize = 400, .dataBytes = 400, .before = junk}},
+            {"long-texts-before.wav",
+             {.dataSize = 400, .dataBytes = 400, .before = std::string("list\xFC\xFF\xFF\x7FINFO", 12)}},
+            {"odd-chunks-before.wav", {.dataSize = 400, .dataBytes = 400, .before = odd}},
         };
         for (const auto& recording : recordings) {
             testgen::writeRecording((scratch / recording.name).string(), recording.spec);

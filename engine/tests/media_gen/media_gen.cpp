@@ -323,10 +323,14 @@ void writeRecording(const std::string& path, const RecordingSpec& w)
     } else if (w.samplesPerBlock) {
         u16(2), u16(w.samplesPerBlock);
     }
-    bytes += "data";
-    u32(w.dataSize);
+    bytes += w.before;
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-    const uint64_t samplesEnd = bytes.size() + w.dataBytes;
+    const uint64_t dataAt = bytes.size() + w.beforeZeros;
+    std::filesystem::resize_file(path, dataAt);
+    bytes = "data";
+    u32(w.dataSize);
+    std::ofstream(path, std::ios::binary | std::ios::app).write(bytes.data(), std::streamsize(bytes.size()));
+    const uint64_t samplesEnd = dataAt + bytes.size() + w.dataBytes;
     if (!w.after.empty()) {
         std::filesystem::resize_file(path, samplesEnd);
         std::ofstream(path, std::ios::binary | std::ios::app).write(w.after.data(), std::streamsize(w.after.size()));

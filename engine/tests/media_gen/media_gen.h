@@ -72,7 +72,9 @@ struct RecordingSpec
     uint32_t byteRate = 0;        // 0: rate x block
     uint32_t dataSize = 0;
     uint64_t dataBytes = 0;
-    std::string after{}; // written after the samples: further chunks
+    std::string before{};     // written between the format chunk and the samples: further chunks
+    uint64_t beforeZeros = 0; // zeros (sparse) after those, the body of the last of them
+    std::string after{};      // written after the samples: further chunks
     uint64_t fileBytes = 0;
 };
 
