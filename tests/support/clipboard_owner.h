@@ -107,10 +107,22 @@ public:
         return ask("dragstall " + std::to_string(x) + " " + std::to_string(y) + " " + format);
     }
     // What the window told of the last drop's end: 1 taken, 0 refused, -1 nothing yet.
+    // As dragFile, the data offered to be moved only.
+    std::string dragToMove(int x, int y, const std::string& format, const std::string& path)
+    {
+        return ask("dragmove " + std::to_string(x) + " " + std::to_string(y) + " " + format + " " + path);
+    }
     int dropFinished()
     {
         const std::string line = ask("finished");
         return line.rfind("finished ", 0) == 0 ? std::stoi(line.substr(9)) : -1;
+    }
+    // "<n> <action>": how often a window asked the dragging program to delete what it dragged, as the end of a move
+    // does, and the action the last drop's end named ("None" when none).
+    std::string dropDeletes()
+    {
+        const std::string line = ask("deletes");
+        return line.rfind("deletes ", 0) == 0 ? line.substr(8) : line;
     }
     // Ends the helper at once, from any thread, as a user kills a program that hangs.
     void kill()

@@ -23,11 +23,16 @@
 // The toolkit's own GTK, asked without its development headers.
 extern "C" {
 void gtk_drag_finish(void* context, gboolean success, gboolean del, guint32 time);
+int gdk_drag_context_get_actions(void* context);
+int gdk_drag_context_get_selected_action(void* context);
+void gdk_drag_status(void* context, int action, guint32 time);
 }
 
 namespace peru::win32 {
 
 namespace {
+
+constexpr int kDragCopy = 1 << 1; // GDK_ACTION_COPY
 
 // As long as every read of another program's data.
 constexpr std::chrono::milliseconds kFileDropAnswerLimit{5000};
@@ -52,7 +57,10 @@ struct FileDrop
     {
         if (!context)
             return;
-        // Never a move: the program takes the files where they lie, and a move has their program delete them.
+        // Never a move: the program takes the files where they lie, and a move has their program delete them. The
+        // end names the action, which the drag's motion may have left at a move.
+        if (taken && gdk_drag_context_get_selected_action(context) != kDragCopy)
+            gdk_drag_status(context, kDragCopy, time);
         gtk_drag_finish(context, taken, FALSE, time);
         g_object_unref(context);
         context = nullptr;
@@ -105,7 +113,8 @@ gboolean onFileDrop(GObject*, void* context, gint x, gint y, guint time, gpointe
     FileDrop& drop = **static_cast<FileDropHolder*>(data);
     wxDropTarget* target = drop.window->GetDropTarget();
     bool wanted = false;
-    if (target && !drop.context) {
+    // A drag that offers its files only to be moved is refused: taken, they would be deleted where they lie.
+    if (target && !drop.context && (gdk_drag_context_get_actions(context) & kDragCopy)) {
         // What the toolkit's own drop asks of its target: whether the drag offers names of files, and whether the
         // target takes them there.
         target->GTKSetDragContext(static_cast<GdkDragContext*>(context));

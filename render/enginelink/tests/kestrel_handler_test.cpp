@@ -298,6 +298,8 @@ TEST(KestrelHandler, MediaInformationOfRealFiles)
 
 // Guards against a hang; never a measure of speed.
 constexpr auto kHeldProbeHang = std::chrono::seconds(20);
+// A probe whose limit is a fraction of a second has answered well within this, however busy the machine.
+constexpr auto kHeldProbeShortLimitAnswer = std::chrono::seconds(5);
 
 bool readingThreadsEnd()
 {
@@ -396,7 +398,10 @@ TEST_P(HeldProbe, AnswersAtTheTimeLimitAndAtStopWhileTheReadIsHeld)
         ASSERT_TRUE(readsAreHeld(i + 1));
         if (byStop)
             sink.stop = true;
-        ASSERT_EQ(probed.wait_for(kHeldProbeHang), std::future_status::ready) << "the probe answered";
+        // At its limit the probe gives the engine no more grace than the limit itself: 0.6 s here, not the 10 s a
+        // long limit may have.
+        ASSERT_EQ(probed.wait_for(byStop ? kHeldProbeHang : kHeldProbeShortLimitAnswer), std::future_status::ready)
+            << "the probe answered";
         EXPECT_FALSE(probed.get());
         EXPECT_EQ(heldReads(), i + 1) << "without waiting for the read";
     }

@@ -19,8 +19,12 @@
 //                           no window there takes drops, "nostatus" when it did not answer
 //   draghuge <x> <y> <format> <bytes>  the same with that many bytes of text (lines of words)
 //   dragstall <x> <y> <format>  the same, and never hands the data over, as a program that hangs once asked for it
+//   dragmove <x> <y> <format> <path>  as dragfile, offering the data to be moved only, as a file manager's drag with
+//                           Shift held
 //   finished                "finished 1" or "finished 0" once the window told the last drop's end (taken or not),
 //                           else "waiting"
+//   deletes                 "deletes <n> <action>": how many times a window asked it to delete what it dragged (as
+//                           the end of a move), and the action the last drop's end named ("None" when none)
 // A value larger than a part goes in parts (INCR), each once the reader has taken the last. It answers the requests
 // of other clients whenever they come, and ends when its input ends.
 #include <poll.h>
@@ -73,6 +77,9 @@ struct Owner
     std::vector<std::pair<Atom, std::string>> dragOffers;
     bool dragging = false;
     bool dragStalled = false;
+    Atom dragAction = 0;
+    long deletes = 0;
+    Atom finishedAction = None;
     // What the window under the drag last said: -1 nothing yet, else whether it takes the drop, or took it.
     int status = -1;
     int finished = -1;
@@ -108,6 +115,8 @@ void answer(Owner& owner, const XSelectionRequestEvent& request)
         return;
     if (dragged && owner.dragStalled && request.target != owner.targets)
         return;
+    if (dragged && request.target == atomOf(owner, "DELETE"))
+        ++owner.deletes;
     const auto& offers = dragged ? owner.dragOffers : owner.offers;
     XSelectionEvent notify{};
     notify.type = SelectionNotify;
@@ -187,6 +196,7 @@ void handleEvents(Owner& owner)
             owner.status = (event.xclient.data.l[1] & 1) ? 1 : 0;
         } else if (event.type == ClientMessage && event.xclient.message_type == atomOf(owner, "XdndFinished")) {
             owner.finished = (event.xclient.data.l[1] & 1) ? 1 : 0;
+            owner.finishedAction = static_cast<Atom>(event.xclient.data.l[2]);
         } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
             sendPart(owner, event.xproperty);
         } else if (event.type == DestroyNotify) {
@@ -280,13 +290,15 @@ void tellTarget(Owner& owner, Window target, const char* message, long l1, long 
 
 // A drag from this program let go of at that point of the screen: the drop's selection taken with the data, the
 // window there told of the drag, asked whether it takes it at that point, and given the drop.
-void drag(Owner& owner, int x, int y, Atom format, std::string data, bool stalled)
+void drag(Owner& owner, int x, int y, Atom format, std::string data, bool stalled, Atom action)
 {
     owner.transfers.clear();
     owner.dragOffers = {{format, std::move(data)}};
     owner.dragStalled = stalled;
+    owner.dragAction = action;
     owner.status = -1;
     owner.finished = -1;
+    owner.finishedAction = None;
     const Time time = serverTime(owner);
     XSetSelectionOwner(owner.display, owner.drop, owner.window, time);
     owner.dragging = XGetSelectionOwner(owner.display, owner.drop) == owner.window;
@@ -297,7 +309,7 @@ void drag(Owner& owner, int x, int y, Atom format, std::string data, bool stalle
     }
     tellTarget(owner, target, "XdndEnter", 5L << 24, static_cast<long>(format), 0, 0);
     tellTarget(owner, target, "XdndPosition", 0, (static_cast<long>(x) << 16) | (y & 0xffff), static_cast<long>(time),
-               static_cast<long>(atomOf(owner, "XdndActionCopy")));
+               static_cast<long>(action));
     for (int waited = 0; owner.status < 0 && waited < 5000; waited += 10) {
         handleEvents(owner);
         pollfd wait{ConnectionNumber(owner.display), POLLIN, 0};
@@ -364,14 +376,16 @@ void command(Owner& owner, const std::string& line)
         const std::string format = line.substr(5, space - 5);
         const std::size_t bytes = space == std::string::npos ? 0 : std::stoull(line.substr(space + 1));
         take(owner, {{XInternAtom(owner.display, format.c_str(), False), hugeText(bytes)}}, false);
-    } else if (line.rfind("dragfile ", 0) == 0 || line.rfind("draghuge ", 0) == 0 || line.rfind("dragstall ", 0) == 0) {
+    } else if (line.rfind("dragfile ", 0) == 0 || line.rfind("draghuge ", 0) == 0 || line.rfind("dragstall ", 0) == 0 ||
+               line.rfind("dragmove ", 0) == 0) {
         const std::vector<std::string> given = words();
         if (given.size() < 3) {
             reply("unknown");
             return;
         }
         std::string data;
-        if (line.rfind("dragfile ", 0) == 0 && given.size() > 3) {
+        const bool move = line.rfind("dragmove ", 0) == 0;
+        if ((line.rfind("dragfile ", 0) == 0 || move) && given.size() > 3) {
             if (FILE* file = std::fopen(given[3].c_str(), "rb")) {
                 char buffer[65536];
                 for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
@@ -382,11 +396,18 @@ void command(Owner& owner, const std::string& line)
             data = hugeText(std::stoull(given[3]));
         }
         drag(owner, std::stoi(given[0]), std::stoi(given[1]), atomOf(owner, given[2].c_str()), std::move(data),
-             line.rfind("dragstall ", 0) == 0);
+             line.rfind("dragstall ", 0) == 0, atomOf(owner, move ? "XdndActionMove" : "XdndActionCopy"));
     } else if (line == "finished") {
         XSync(owner.display, False);
         handleEvents(owner);
         reply(owner.finished < 0 ? "waiting" : "finished " + std::to_string(owner.finished));
+    } else if (line == "deletes") {
+        XSync(owner.display, False);
+        handleEvents(owner);
+        char* action = owner.finishedAction != None ? XGetAtomName(owner.display, owner.finishedAction) : nullptr;
+        reply("deletes " + std::to_string(owner.deletes) + " " + (action ? action : "None"));
+        if (action)
+            XFree(action);
     } else if (line == "silent") {
         take(owner, {{owner.utf8, "never sent"}}, true);
     } else if (line == "stall") {

@@ -130,6 +130,59 @@ TEST(FileDrop, TheNamesOfDroppedFilesAreTakenNoFurtherThanADropTakes)
     std::filesystem::remove_all(folder);
 }
 
+// A drop of files ends as a copy: the dragging program is never asked to delete them, nor told they were moved, and a
+// drag that offers them only to be moved is refused.
+TEST(FileDrop, ADropEndsAsACopyAndNeverHasTheFilesDeleted)
+{
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumetta-file-drop-copy-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string list = (folder / "list").string();
+    std::ofstream(list) << "file://" << (folder / "one.png").string() << "\r\n";
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "files", {100, 100}, {400, 300});
+    auto* panel = new wxPanel(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    auto* target = new CKeptFiles();
+    panel->SetDropTarget(target);
+    peru::win32::boundFileDrops(panel);
+    ASSERT_TRUE(testsupport::showOnScreen(*frame));
+
+    struct Case
+    {
+        const char* name;
+        bool moveOnly;
+        int drops;
+        const char* deletes;
+    } const cases[] = {
+        {"a drag that offers a copy", false, 1, "0 XdndActionCopy"},
+        {"a drag that offers a move only", true, 0, "0 None"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target->drops = 0;
+        const wxRect area = panel->GetScreenRect();
+        const wxPoint at = area.GetPosition() + area.GetSize() / 2;
+        ASSERT_EQ(testsupport::dragFromAfar([&] {
+                      return c.moveOnly ? owner.dragToMove(at.x, at.y, "text/uri-list", list)
+                                        : owner.dragFile(at.x, at.y, "text/uri-list", list);
+                  }),
+                  "dropped");
+        ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return owner.dropFinished() >= 0; }, 1500))
+            << "the drop was never told its end";
+        EXPECT_EQ(owner.dropFinished(), c.drops);
+        EXPECT_EQ(target->drops, c.drops);
+        EXPECT_EQ(owner.dropDeletes(), c.deletes);
+    }
+    frame->Destroy();
+    testsupport::flushEvents();
+    std::filesystem::remove_all(folder);
+}
+
 // The list as dragging programs hand it over: lines ended by "\r\n" or by "\n" alone, comments, escapes, names of
 // another machine and a list that goes on past the zero that ends it. Nothing is read beyond the list's bytes.
 TEST(FileDrop, TheNamesAreReadFromTheListAsItsLinesGive)
