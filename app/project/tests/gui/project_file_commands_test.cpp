@@ -1180,6 +1180,66 @@ TEST_F(ProjectFileCommands, MusicALoadCannotReadMarksTheProjectItOpened)
     }
 }
 
+// Music whose samples lie past a million empty chunks, or past a list of texts 2 GiB long (sparse), is music of its
+// whole length: a project that names it loads without a word and is no changed project, Save keeps it, and the music
+// list takes it.
+TEST_F(ProjectFileCommands, MusicPastLongChunksLoadsAndSaveKeepsIt)
+{
+    namespace gen = kestrel::media::testgen;
+    constexpr std::uint32_t tenSeconds = 10 * 44100 * 4;
+    std::string junk;
+    for (int i = 0; i < 1'000'000; ++i)
+        junk += std::string("JUNK\0\0\0\0", 8);
+    struct Case
+    {
+        const char* name;
+        std::string before;
+        std::uint64_t zeros;
+    };
+    const Case cases[] = {
+        {"empty-chunks", junk, 0},
+        {"long-texts", std::string("LIST\xFC\xFF\xFF\x7FINFO", 12), 0x7FFFFFFCull - 4},
+        {"long-texts-lower-case", std::string("list\xFC\xFF\xFF\x7FINFO", 12), 0x7FFFFFFCull - 4},
+    };
+    const wxString pictures2 = savedProjectText();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString music = m_folder + "/" + c.name + ".wav";
+        gen::writeRecording(music.utf8_string(), {.riffSize = gen::kUnwrittenSize,
+                                                  .dataSize = tenSeconds,
+                                                  .dataBytes = tenSeconds,
+                                                  .before = c.before,
+                                                  .beforeZeros = c.zeros});
+        const wxString path = m_folder + "/" + c.name + ".sedprj";
+        commandsWrite(path, withMusic(pictures2, music));
+        {
+            main_window_test::DialogAnswers answers;
+            EXPECT_TRUE(m_frame->loadProjectFile(wxFileName(path), true));
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        ASSERT_EQ(m_frame->getMusicManager()->getCount(), 1);
+        EXPECT_NEAR(m_frame->getMusicManager()->getItem(0)->getDuration(), 10.0, 0.001);
+        EXPECT_FALSE(m_frame->isModified());
+        EXPECT_FALSE(m_frame->GetTitle().Contains("*")) << m_frame->GetTitle();
+
+        m_frame->addPicture(picture("c.png"));
+        {
+            main_window_test::DialogAnswers answers;
+            command(CSlideshowMovieEditorFrame::kSaveProjectId);
+            EXPECT_EQ(answers.seen, Seen{});
+        }
+        const std::string saved = commandsRead(path);
+        EXPECT_NE(saved.find("<music "), std::string::npos) << saved;
+        EXPECT_NE(saved.find(std::string(c.name) + ".wav"), std::string::npos) << saved;
+
+        wxString message;
+        m_frame->getMusicManager()->addFiles(m_frame, wxArrayString(1, &music), false, message);
+        EXPECT_EQ(message, wxString());
+        EXPECT_EQ(m_frame->getMusicManager()->getCount(), 2);
+        std::filesystem::remove(music.utf8_string());
+    }
+}
+
 // What the file holds but a load leaves out marks the project it opened as changed, as music it cannot read does: a
 // picture or a clip whose file is gone (named in the box) and a transition that is not installed. Else a save would
 // write the project without them and say nothing.
