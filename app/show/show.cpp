@@ -208,6 +208,12 @@ void CShow::changeItemTold(ShowTrack track, std::size_t index, const std::functi
     tell(change);
 }
 
+void CShow::contentChanged(ShowTrack track, std::size_t index)
+{
+    checkIndex(track, index);
+    tell({CShowChange::changed, track, index});
+}
+
 void CShow::replaceMainTrack(std::vector<CShowItem> items)
 {
     // Only what a layout sets is compared: the layout works on a copy of the track and changes nothing else.

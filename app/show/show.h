@@ -247,6 +247,9 @@ public:
     // As changeItem, for what the program found of the item's file or gives it by default; told as found. No step
     // holds it: an open journal's copy of the item takes it too.
     void changeFoundOfItem(ShowTrack track, std::size_t index, const std::function<void(CShowItem&)>& edit);
+    // What the item holds by reference (a title's document) was changed in place: told as a change of the item, which
+    // itself stays as it is. No step's journal takes it: the one who changed the content keeps how to take it back.
+    void contentChanged(ShowTrack track, std::size_t index);
     // For the layout: every item of the main track at once, told as one change. The items keep their ids; one
     // without (a transition the layout made) gets a new one. A layout that left every item where it was, with its
     // length and transition, changed nothing and is not told.

@@ -243,6 +243,18 @@ std::vector<std::uint64_t> removeShowItems(CShow& show, const std::vector<std::u
     return leaving;
 }
 
+std::vector<std::uint64_t> deleteShowItems(CShow& show, const std::vector<std::uint64_t>& ids,
+                                           const CShowLayoutSource& source)
+{
+    std::vector<std::uint64_t> gone = removeShowItems(show, ids);
+    relayoutShow(show, source);
+    // Overlay credits first: laid over the show as it was, they would hold its end where it was for the titles. A
+    // title that lay on an item that went keeps its end, past the shorter show.
+    fitShowOverlayCredits(show);
+    trimShowTitles(show, showLength(show));
+    return gone;
+}
+
 void clearShow(CShow& show)
 {
     if (!show.getItems(ShowTrack::main).empty() || !show.getItems(ShowTrack::titles).empty())
@@ -473,6 +485,15 @@ void moveShowTitles(CShow& show, const std::vector<std::uint64_t>& ids, double s
     for (const std::uint64_t id : ids)
         if (const std::size_t i = show.findItem(ShowTrack::titles, id); i != CShow::npos)
             show.changeItem(ShowTrack::titles, i, [shift](CShowItem& title) { title.start += shift; });
+}
+
+bool markShowTitleEdited(CShow& show, std::uint64_t id)
+{
+    const std::size_t i = show.findItem(ShowTrack::titles, id);
+    if (i == CShow::npos)
+        return false;
+    show.contentChanged(ShowTrack::titles, i);
+    return true;
 }
 
 } // namespace med

@@ -72,6 +72,10 @@ std::uint64_t appendShowClip(CShow& show, const wxFileName& file, double fileOff
 // The items with the ids leave the show, from either track; transitions are passed over (they belong to the layout,
 // which follows the edit), and so are ids the show does not hold. The ids of those that went.
 std::vector<std::uint64_t> removeShowItems(CShow& show, const std::vector<std::uint64_t>& ids);
+// The items leave the show as Delete takes them out: removed as above, the main track laid out, then its overlay
+// credits fitted to its content and the titles cut at its new end. The ids of those that went.
+std::vector<std::uint64_t> deleteShowItems(CShow& show, const std::vector<std::uint64_t>& ids,
+                                           const CShowLayoutSource& source);
 // Every item and title goes; music and settings stay.
 void clearShow(CShow& show);
 
@@ -147,5 +151,8 @@ std::uint64_t putBackShowTitle(CShow& show, const CShowItem& title, std::size_t 
 bool moveShowTitle(CShow& show, std::uint64_t id, bool last);
 // The titles move by the shift.
 void moveShowTitles(CShow& show, const std::vector<std::uint64_t>& ids, double shift);
+// The title's document was changed in place (the clip editor edits the show's own): the show tells of it as of a
+// change of the title. False when the show holds no such title.
+bool markShowTitleEdited(CShow& show, std::uint64_t id);
 
 } // namespace med

@@ -993,6 +993,7 @@ void CSlideshowMovieEditorFrame::takeClipEditorStep(graphics::components::COpera
         operation.Do();
     else
         operation.Undo();
+    tellTitlesEdited(operation);
     if (m_trackList)
         m_trackList->Refresh();
     graphics::components::CEditor* editor = getClipEditorEditor();
@@ -1290,8 +1291,12 @@ void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::CO
 {
     // A step the clip editor has just done joins the window's history as its newest, within reach whatever the
     // editor shows next.
-    if (graphics::components::CEditor* editor = getClipEditorEditor();
-        operation && !isUndo && !isRedo && editor && editor->GetUndoOperation().get() == operation)
+    graphics::components::CEditor* editor = getClipEditorEditor();
+    const bool kept = operation && !isUndo && !isRedo && editor && editor->GetUndoOperation().get() == operation;
+    // Told before the step is kept, so that the change is the step's. An operation that did nothing is no change.
+    if (operation && (kept || isUndo || isRedo))
+        tellTitlesEdited(*operation);
+    if (kept)
         m_history->recordOutsideStep(peru::adoptPtr(new CClipEditorStep(*this, editor->GetUndoOperation())));
     if (m_trackList)
         m_trackList->Refresh();

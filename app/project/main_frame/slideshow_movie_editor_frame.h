@@ -299,6 +299,10 @@ public:
     // vetoes it. The theme is the one applied by the operation's enclosing theme step, if any.
     bool onOverlayOperation(graphics::components::COperation* operation, bool isUndo, bool isRedo,
                             const peru::P<theme::CTheme>& theme);
+    // The titles whose documents an overlay operation just changed, done, undone or redone, are told to the show as
+    // changed (the preview, the count and the autosave follow): the owners of its elements, or where it names none
+    // (new elements of a group), every title the clip editor shows.
+    void tellTitlesEdited(const graphics::components::COperation& operation);
     void editTransitionOfItem(CTrackListBoxVideoTransitionItem* item);
     // The box shown when a theme is activated on an empty track list.
     virtual void getThemeNotPossibleTexts(wxString& title, wxString& text);

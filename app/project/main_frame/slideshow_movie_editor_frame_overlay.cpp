@@ -1,13 +1,19 @@
 // Keeps the subtitle items in step with the overlay edits of the clip editor: new elements get a new subtitle
 // item, removed ones leave theirs, an item without elements leaves the track list, and the subtitle row's
 // order follows the elements' order. Undo and redo bring back the same item objects, which the operations keep.
-// The project is marked modified by the window's history, which keeps every step the editor makes, of any kind.
+// The project is marked modified by the window's history, which keeps every step the editor makes, of any kind; the
+// show hears of each title whose document a step changed.
+#include <algorithm>
+#include <vector>
+
 #include "app/core/themes/theme_manager.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/main_frame/theme_apply.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_subtitle_row.h"
 #include "app/shell/movie_editor_app.h"
+#include "app/show/show_edits.h"
+#include "graphics/editor/editor.h"
 #include "graphics/editor/element_operations.h"
 
 namespace med {
@@ -162,6 +168,49 @@ bool CSlideshowMovieEditorFrame::onOverlayOperation(graphics::components::COpera
         break;
     }
     return true;
+}
+
+namespace {
+
+void overlayElementsOf(const graphics::components::COperation& operation,
+                       std::vector<peru::P<graphics::CGraphicElement>>& elements)
+{
+    namespace gc = graphics::components;
+    if (const auto* stack = dynamic_cast<const gc::COperationStack*>(&operation))
+        for (int i = 0; i < stack->GetCount(); ++i)
+            overlayElementsOf(*stack->GetAt(i), elements);
+    if (const auto* stack = dynamic_cast<const gc::COperationStackElement*>(&operation))
+        for (int i = 0; i < stack->GetCount(); ++i)
+            overlayElementsOf(*stack->GetAt(i), elements);
+    if (const auto* changed = dynamic_cast<const gc::COperationElement*>(&operation))
+        for (int i = 0; i < changed->GetElementCount(); ++i)
+            elements.push_back(changed->GetElement(i));
+}
+
+} // namespace
+
+void CSlideshowMovieEditorFrame::tellTitlesEdited(const graphics::components::COperation& operation)
+{
+    if (!m_trackList)
+        return;
+    std::vector<peru::P<graphics::CGraphicElement>> elements;
+    overlayElementsOf(operation, elements);
+    std::vector<std::uint64_t> titles;
+    const auto note = [&titles](const graphics::CGraphicElement* element) {
+        if (const CTrackListBoxSubtitleItem* owner = element ? overlayOwnerOf(*element) : nullptr)
+            if (owner->getShowId() != 0 && std::find(titles.begin(), titles.end(), owner->getShowId()) == titles.end())
+                titles.push_back(owner->getShowId());
+    };
+    for (const peru::P<graphics::CGraphicElement>& element : elements)
+        note(element.get());
+    if (titles.empty())
+        if (graphics::components::CEditor* editor = getClipEditorEditor())
+            if (const peru::P<graphics::CGraphicContainer> shown = editor->GetDocument())
+                for (int i = 0; i < shown->GetCount(); ++i)
+                    note(shown->GetElement(i).get());
+    // A title the step took out of the show is passed over.
+    for (const std::uint64_t id : titles)
+        markShowTitleEdited(*m_trackList->getShow(), id);
 }
 
 } // namespace med

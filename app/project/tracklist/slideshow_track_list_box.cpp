@@ -441,19 +441,9 @@ void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool las
         moveSubtitleToFront(item);
 }
 
-void CSlideshowTrackListBox::deleteSelectedItems()
-{
-    const std::vector<peru::P<CDynamicRowListBoxRowItem>> selected = getSelection();
-    setSelection({});
-    {
-        const ScopedState layoutFollows(m_layoutFollows);
-        removeFromShow(selected);
-    }
-    relayout(false, false);
-    Refresh(false);
-}
+namespace {
 
-void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
+std::vector<std::uint64_t> slideshowShowIdsOf(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
 {
     std::vector<std::uint64_t> ids;
     for (const peru::P<CDynamicRowListBoxRowItem>& item : items) {
@@ -464,6 +454,38 @@ void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRo
         if (drawn && drawn->getShowId() != 0)
             ids.push_back(drawn->getShowId());
     }
+    return ids;
+}
+
+} // namespace
+
+void CSlideshowTrackListBox::deleteSelectedItems()
+{
+    deleteFromShow(getSelection());
+}
+
+void CSlideshowTrackListBox::deleteFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
+{
+    const std::vector<std::uint64_t> ids = slideshowShowIdsOf(items);
+    setSelection({});
+    {
+        // The rows follow as the show tells them; their lines are laid out once, after the trims too.
+        const ScopedState layoutFollows(m_layoutFollows);
+        beginUpdate();
+        try {
+            deleteShowItems(*m_show, ids, getLayoutSource());
+        } catch (...) {
+            endUpdate();
+            throw;
+        }
+        endUpdate();
+    }
+    showRowsLaidOut(true);
+}
+
+void CSlideshowTrackListBox::removeFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items)
+{
+    const std::vector<std::uint64_t> ids = slideshowShowIdsOf(items);
     setSelection({});
     // The rows follow as the show tells them.
     removeShowItems(*m_show, ids);
@@ -509,26 +531,22 @@ void CSlideshowTrackListBox::removeItems(const std::vector<peru::P<CDynamicRowLi
             if (wanted.count(item.id) != 0)
                 found->insert(item.id);
     std::vector<peru::P<CDynamicRowListBoxRowItem>> shown;
-    bool main = false;
     for (const peru::P<CDynamicRowListBoxRowItem>& item : items) {
         const std::uint64_t id = idOf(item.get());
-        if (inMain.count(id) != 0 || inTitles.count(id) != 0) {
+        if (inMain.count(id) != 0 || inTitles.count(id) != 0)
             shown.push_back(item);
-            main = main || inMain.count(id) != 0;
-        } else {
+        else
             CTrackListBox::removeItem(item.get());
-        }
     }
     if (shown.empty())
         return;
-    const bool layoutFollows = main && !isUpdating();
-    {
-        const ScopedState marking(m_layoutFollows, layoutFollows);
+    if (isUpdating()) {
+        // Inside a batch of edits, whose end lays the show out.
         removeFromShow(shown);
+        Refresh(false);
+        return;
     }
-    if (layoutFollows)
-        relayout(false, false);
-    Refresh(false);
+    deleteFromShow(shown);
 }
 
 void CSlideshowTrackListBox::clearAllItems()

@@ -48,12 +48,14 @@ public:
     void putBackTitle(CTrackListBoxSubtitleItem* item);
     // A title goes last among the show's titles, drawn over those it overlaps, or first, drawn under them.
     void moveTitle(CTrackListBoxSubtitleItem* item, bool last);
-    // The selected items but transitions leave the show; the rows follow it, and the show is laid out again.
+    // The selected items but transitions leave the show as Delete takes them out (deleteShowItems: laid out again,
+    // the titles and overlay credits cut to the shorter show); the rows follow it.
     void deleteSelectedItems() override;
     // An item the show holds (a picture the thumbnail worker cannot read, say) leaves it as a deleted one does; any
     // other leaves the rows alone.
     void removeItem(CDynamicRowListBoxRowItem* item) override;
-    // Those the show holds leave it together, with one layout.
+    // Those the show holds leave it together, as Delete takes them out; inside a batch of edits (beginUpdate) only
+    // removed, the batch laying the show out.
     void removeItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items) override;
     // The rows and the show's items and titles go (its music and settings stay), and the show takes the program's
     // display system: a new project starts from it.
@@ -120,6 +122,8 @@ private:
     // Items left the show: their row items leave the rows, the others staying as they are drawn (the rows are made
     // again when they did not draw the show item for item); the parent hears of it as of a layout if told to.
     void followRemovals(bool tellParent);
+    // The show items the row items draw leave the show by Delete's verb; the rows follow it.
+    void deleteFromShow(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& items);
     // The show's main track laid out as relayoutAside does; false when waiting stopped it.
     bool layOutAsideNow(const std::function<bool()>& waiting);
     // After a layout: the main row takes the times and transitions of the show's main track from the first item the

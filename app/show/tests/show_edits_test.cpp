@@ -210,6 +210,55 @@ TEST_F(ShowEdits, ATitleOverItemsThatOverlapKeepsItsLengthThroughTheLayout)
     }
 }
 
+// Delete takes the items out and lays the show out; a title or overlay credits that would run past the shorter show
+// end with it. Before, only Delete's command cut them: a picture taken out at Play or by the thumbnail check left a
+// title over its end, which Save wrote.
+TEST_F(ShowEdits, DeleteCutsTheTitlesAndOverlayCreditsAtTheShorterShowsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        const char* deleted;
+        bool title;
+        const char* expected;
+    };
+    for (const Case c : {
+             Case{"the last picture", "f", false, "a0+5 T5+1 b6+5 T11+1 c12+5 T17+1 d18+5 T23+1 e24+5 | 0.5+28.5"},
+             Case{"a picture in the middle", "c", false, "a0+5 T5+1 b6+5 T11+1 d12+5 T17+1 e18+5 T23+1 f24+5 | 0.5+24"},
+             Case{"the last two and the title", "ef", true, "a0+5 T5+1 b6+5 T11+1 c12+5 T17+1 d18+5 |"},
+             Case{"every picture", "abcdef", false, "|"},
+         }) {
+        SCOPED_TRACE(c.name);
+        m_show = CShow::create(m_settings);
+        pictures("abcdef");
+        const std::uint64_t over = title(0.5, 30);
+        // Laid over the whole show from its start.
+        const P<CCreditsWizardResult> overlay = CCreditsWizardResult::create();
+        overlay->setPosition(CCreditsWizardResult::cp_begin);
+        overlay->setBackgroundTransparent();
+        const std::uint64_t credits = addShowCredits(*m_show, overlay, 35, m_source);
+        // The credits told apart from the rest.
+        const auto withoutCredits = [this] {
+            std::string shown = describe();
+            const std::size_t at = shown.find('C');
+            return at == std::string::npos ? shown : shown.erase(at, shown.find(' ', at) + 1 - at);
+        };
+        ASSERT_EQ(withoutCredits(), "a0+5 T5+1 b6+5 T11+1 c12+5 T17+1 d18+5 T23+1 e24+5 T29+1 f30+5 | 0.5+30");
+        std::vector<std::uint64_t> ids;
+        for (const char* name = c.deleted; *name; ++name)
+            ids.push_back(idOf(*name));
+        if (c.title)
+            ids.push_back(over);
+        const std::vector<std::uint64_t> gone = deleteShowItems(*m_show, ids, m_source);
+        EXPECT_EQ(gone.size(), ids.size());
+        const double end = showLength(*m_show);
+        EXPECT_EQ(withoutCredits(), c.expected);
+        const std::size_t at = m_show->findItem(ShowTrack::main, credits);
+        ASSERT_NE(at, CShow::npos);
+        EXPECT_EQ(m_show->getItem(ShowTrack::main, at).length, end) << "fitted to the content";
+    }
+}
+
 // The drop rule: the dragged items go before the item that starts at the drop time, each keeping its length, spaced
 // 1 s apart; credits keep their times.
 TEST(ShowDropRule, DroppedItemsGoBeforeTheItemAtTheDropTime)
@@ -330,6 +379,39 @@ TEST_F(ShowEdits, TitlesComeGoAndMove)
     EXPECT_EQ(describe(), "a0+5 T5+1 b6+5 | 0.5+4 6.5+3");
 }
 
+// A title's document is the show's own, which the clip editor edits in place: marked as edited, the title is told as
+// changed (a preview of the show as it was sees the edit count move, a snapshot takes the title again), and the
+// history's place moves when no step holds it.
+TEST_F(ShowEdits, ATitleEditedInPlaceIsToldAsAChangeOfTheTitle)
+{
+    pictures("ab");
+    title(1, 2);
+    const std::uint64_t second = title(3, 2);
+    CShowHistory history(m_show);
+    const CShowHistory::Place saved = history.markPlace();
+    struct Heard : IShowListener
+    {
+        std::vector<std::string> changes;
+        void showChanged(const CShowChange& change) override
+        {
+            changes.push_back(std::to_string(change.kind) +
+                              (change.track == ShowTrack::titles ? " titles " : " main ") +
+                              std::to_string(change.index));
+        }
+    } heard;
+    m_show->addListener(&heard);
+    const std::string before = describe();
+    const std::uint64_t edits = m_show->getProjectEditCount();
+    EXPECT_TRUE(markShowTitleEdited(*m_show, second));
+    EXPECT_FALSE(markShowTitleEdited(*m_show, idOf('a'))) << "a picture is no title";
+    EXPECT_FALSE(markShowTitleEdited(*m_show, 987654321));
+    m_show->removeListener(&heard);
+    EXPECT_EQ(heard.changes, std::vector<std::string>{std::to_string(CShowChange::changed) + " titles 1"});
+    EXPECT_EQ(m_show->getProjectEditCount(), edits + 1);
+    EXPECT_EQ(describe(), before);
+    EXPECT_NE(history.getPlace(), saved);
+}
+
 // Every verb run through the history is one step: undo gives back the show as it was, redo as the verb left it.
 TEST_F(ShowEdits, EveryVerbIsAStepOfTheHistory)
 {
@@ -376,6 +458,7 @@ TEST_F(ShowEdits, EveryVerbIsAStepOfTheHistory)
         {"a title", [](CShow& s) { addShowTitle(s, graphics::CGraphicDocument::Create(), 4, 2, -1, 0); }},
         {"a title out", [onA](CShow& s) { takeOutShowTitle(s, onA); }},
         {"a title moved", [onA](CShow& s) { moveShowTitles(s, {onA}, 2); }},
+        {"delete", [this](CShow& s) { deleteShowItems(s, {idOf('d')}, m_source); }},
         {"cleared", [](CShow& s) { clearShow(s); }},
     };
     for (const auto& v : verbs) {

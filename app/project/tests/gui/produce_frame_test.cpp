@@ -25,6 +25,7 @@
 #include <wx/statusbr.h>
 #include <wx/stdpaths.h>
 #include <wx/uiaction.h>
+#include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/catalogues/plugin_manager.h"
@@ -57,6 +58,8 @@
 #include "graphics/document/screen_controls.h"
 #include "graphics/document/skin/skin_button.h"
 #include "graphics/document/skin_manager.h"
+#include "graphics/editor/editor.h"
+#include "graphics/editor/element_operations.h"
 #include "graphics/editor/view.h"
 #include "render/discmenu/content.h"
 #include "render/preview/controls.h"
@@ -93,6 +96,7 @@ public:
     };
 
     ProduceFrameUnderTest() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
+    using CSlideshowEditorFrame::getClipEditorEditor;
 
     bool runProduceWizard(int kind, ProduceChoice& choice) override
     {
@@ -261,8 +265,9 @@ protected:
         const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
         ASSERT_TRUE(plugins && plugins->getTransitionCount() > 0);
         for (int i = 0; i < 3; ++i)
-            projecttest::addPictureItem(*m_frame->getTrackList(), 
-                wxFileName(wxString::FromUTF8(pictures.empty() ? picturePath(i) : pictures[i])), 1.0, -1);
+            projecttest::addPictureItem(*m_frame->getTrackList(),
+                                        wxFileName(wxString::FromUTF8(pictures.empty() ? picturePath(i) : pictures[i])),
+                                        1.0, -1);
         projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(0), 1.0, 0.5);
         m_frame->getMusicManager()->add(
             peru::adoptPtr(new CMusicItem(wxS("music"), wxString::FromUTF8(s_media + "/music.wav"), 4.0)));
@@ -355,7 +360,8 @@ TEST_F(ProduceFrame, FourPicturesWithDissolvesProduceAsHd720pInTwoPasses)
     const std::int32_t dissolve = plugins->findByName(wxS("Dissolve"));
     ASSERT_GE(dissolve, 0);
     for (int i = 0; i < 4; ++i)
-        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(picturePath(i % 3))), 3.0, -1);
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(picturePath(i % 3))), 3.0,
+                                    -1);
     projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(dissolve), 3.0, 1.0);
     m_frame->getMusicManager()->add(
         peru::adoptPtr(new CMusicItem(wxS("music"), wxString::FromUTF8(s_media + "/music.wav"), 4.0)));
@@ -396,7 +402,8 @@ TEST_F(ProduceFrame, NamesThatAreNotUtf8AreReadAndWrittenByteForByte)
         std::ifstream in(picturePath(i), std::ios::binary);
         std::ofstream(folder + "/" + name, std::ios::binary) << in.rdbuf();
         expected.insert(name);
-        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(peru::fromNativePathWx(folder + "/" + name)), 1.0, -1);
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(peru::fromNativePathWx(folder + "/" + name)),
+                                    1.0, -1);
     }
     const P<CPluginManager> plugins = getMovieEditorApp()->getPluginManager();
     projecttest::layOut(*m_frame->getTrackList(), plugins->getTransition(0), 1.0, 0.5);
@@ -857,6 +864,166 @@ TEST_F(ProduceFrame, TheStatusBarAndThePreviewFollowTheShow)
     preview.stop();
 }
 
+// Play, by a click on the preview's play button, the pointer moved there first.
+void produceClickPlay(kestrel::wx::preview::CVideoPlayerPreviewPanel& preview)
+{
+    // The controls' area is the panel inside its border.
+    const int border = preview.getBorderWidth();
+    const wxSize client = preview.GetClientSize();
+    const wxRect play = kestrel::wx::preview::controlRect(*preview.getSmallPlayButton(),
+                                                          wxRect(0, 0, client.x - 2 * border, client.y - 2 * border));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(preview.ClientToScreen(play.GetPosition() + wxPoint(border, border) + play.GetSize() / 2));
+    testsupport::yieldAndPumpUntil([] { return false; }, 5);
+    mouse.MouseClick();
+    testsupport::yieldAndPumpUntil([] { return false; }, 5);
+}
+
+// The start and the end of every title a project file holds.
+std::vector<std::pair<double, double>> produceSavedTitles(const wxString& path)
+{
+    std::vector<std::pair<double, double>> titles;
+    wxXmlDocument document;
+    if (!document.Load(path))
+        return titles;
+    std::vector<const wxXmlNode*> open{document.GetRoot()};
+    while (!open.empty()) {
+        const wxXmlNode* node = open.back();
+        open.pop_back();
+        for (const wxXmlNode* child = node ? node->GetChildren() : nullptr; child; child = child->GetNext())
+            open.push_back(child);
+        if (!node || node->GetName() != "subtitle")
+            continue;
+        double start = -1, length = -1;
+        node->GetAttribute("fromposition").ToCDouble(&start);
+        node->GetAttribute("duration").ToCDouble(&length);
+        titles.emplace_back(start, start + length);
+    }
+    return titles;
+}
+
+// Play takes out a picture whose file went away as Delete takes one out, trims included: six pictures under a title
+// from 0.5 s lasting 30 s, the last picture's file gone. The title ends with the shorter show, on the ruler and in the
+// file Save writes; before, it ran on to 30.5 s past a show of 29 s.
+TEST_F(ProduceFrame, APictureGoneAtPlayTakesTheTitleOverTheShowsEndWithIt)
+{
+    const wxString folder = wxFileName::CreateTempFileName("titled");
+    wxRemoveFile(folder);
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    const wxString gone = folder + "/last.png";
+    ASSERT_TRUE(wxCopyFile(wxString::FromUTF8(picturePath(2)), gone));
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    for (int i = 0; i < 5; ++i)
+        projecttest::addPictureItem(list, wxFileName(wxString::FromUTF8(picturePath(i % 3))), 5.0, -1);
+    projecttest::addPictureItem(list, wxFileName(gone), 5.0, -1);
+    projecttest::layOut(list, getMovieEditorApp()->getPluginManager()->getTransition(0), 5.0, 1.0);
+    ASSERT_DOUBLE_EQ(list.getTotalLength(), 35);
+    ASSERT_TRUE(list.addTitle({graphics::CGraphicText::Create()}, 0.5, 30, -1, 0));
+    const wxString project = folder + "/titled.sedprj";
+    ASSERT_TRUE(m_frame->saveProjectFile(wxFileName(project)));
+    ASSERT_TRUE(wxRemoveFile(gone));
+    ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
+    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+
+    kestrel::wx::preview::CVideoPlayerPreviewPanel& preview = *m_frame->getPreviewPanel();
+    m_frame->selectTime(0.0, true);
+    ProduceUser user;
+    produceClickPlay(preview);
+    ASSERT_TRUE(producePreviewPump([&] { return list.countPictures() == 5; }, 10000));
+    preview.stop();
+    EXPECT_EQ(user.messages.size(), 1u) << "the missing picture is named";
+    const double end = list.getTotalLength();
+    EXPECT_DOUBLE_EQ(end, 29);
+    const CShow& show = *list.getShow();
+    ASSERT_EQ(show.getItems(ShowTrack::titles).size(), 1u);
+    const CShowItem& title = show.getItem(ShowTrack::titles, 0);
+    EXPECT_DOUBLE_EQ(title.start, 0.5);
+    EXPECT_DOUBLE_EQ(title.start + title.length, end) << "the title ends with the show";
+    ASSERT_EQ(list.getSubtitleRow().getItemCount(), 1);
+    EXPECT_DOUBLE_EQ(list.getSubtitleRow().getItem(0)->getEnd(), end) << "on the ruler";
+    EXPECT_EQ(projecttest::rowsAgainstTheirShow(list), "");
+
+    // File > Save.
+    wxCommandEvent save(wxEVT_MENU, CSlideshowMovieEditorFrame::kSaveProjectId);
+    save.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(save);
+    ASSERT_TRUE(producePreviewPump([&] { return !m_frame->isModified() && !m_frame->isProjectFileBusy(); }, 10000));
+    const std::vector<std::pair<double, double>> saved = produceSavedTitles(project);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NEAR(saved[0].first, 0.5, 1e-6);
+    EXPECT_NEAR(saved[0].second, end, 1e-6) << "in the file";
+    wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+}
+
+// A title changed in the clip editor while the preview plays is a change of the show, as a Delete is: the preview,
+// which plays the show as it stood at Play, stops, whether the title was moved or its move taken back.
+// Before, it went on drawing the title where it was at Play.
+TEST_F(ProduceFrame, ATitleChangedInTheClipEditorWhileThePreviewPlaysStopsIt)
+{
+    CSlideshowTrackListBox& list = *m_frame->getTrackList();
+    for (int i = 0; i < 3; ++i)
+        projecttest::addPictureItem(list, wxFileName(wxString::FromUTF8(picturePath(i))), 5.0, -1);
+    projecttest::layOut(list, getMovieEditorApp()->getPluginManager()->getTransition(0), 5.0, 0.5);
+    const double total = list.getTotalLength();
+    // A title over the whole show, as the clip editor's text command puts it there.
+    graphics::components::CEditor& editor = *m_frame->getClipEditorEditor();
+    const P<graphics::CGraphicElement> words = graphics::CGraphicText::Create();
+    {
+        const double elementDuration = getMovieEditorApp()->getGlobalElementDuration();
+        getMovieEditorApp()->setGlobalElementDuration(total);
+        m_frame->selectTime(0.5, true);
+        P<graphics::components::COperationNewElement> add;
+        graphics::components::createOperation(add, editor.GetDocument(), wxString());
+        add->AddElement(words);
+        EXPECT_TRUE(editor.ExecuteOperation(add));
+        getMovieEditorApp()->setGlobalElementDuration(elementDuration);
+    }
+    ASSERT_EQ(list.getShow()->getItems(ShowTrack::titles).size(), 1u);
+    ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
+    ASSERT_TRUE(testsupport::keyboardTo(*m_frame));
+    kestrel::wx::preview::CVideoPlayerPreviewPanel& preview = *m_frame->getPreviewPanel();
+    ProduceUser user;
+
+    const double left = words->GetBoundingRect().x;
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+        double left;
+    } cases[] = {
+        {"moved",
+         [&] {
+             P<graphics::components::COperationMove> move;
+             graphics::components::createOperation(move, editor.GetDocument(), wxString());
+             move->SetOffset(40, 20);
+             move->AddElement(words);
+             EXPECT_TRUE(editor.ExecuteOperation(move));
+         },
+         left + 40},
+        {"its move taken back by the clip editor's undo",
+         [&] {
+             // What its Ctrl+Z and tool bar run: the window's newest step, the move.
+             editor.Undo();
+         },
+         left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        m_frame->selectTime(0.5, true);
+        list.setMarker(CTrackListBox::kPlayMarker, -1);
+        ASSERT_TRUE(preview.isStopped());
+        produceClickPlay(preview);
+        ASSERT_TRUE(producePreviewPump([&] { return preview.isPlaying() && preview.getPosition() >= 1.0; }))
+            << "playing " << preview.isPlaying() << " at " << preview.getPosition();
+        c.make();
+        EXPECT_DOUBLE_EQ(words->GetBoundingRect().x, c.left);
+        EXPECT_TRUE(producePreviewPump([&] { return preview.isStopped(); }, 5000))
+            << "still playing the title as it was, at " << preview.getPosition() << " of " << total;
+        preview.stop();
+        producePreviewPump([&] { return preview.isStopped(); }, 5000);
+    }
+}
+
 TEST_F(ProduceFrame, SelectTimeKeepsWithinTheShowAndSelectsATransitionAlone)
 {
     CVideoEditorPanel* editor = m_frame->getClipEditor();
@@ -896,8 +1063,8 @@ TEST_F(ProduceFrame, FrameStepsOfAClipStopAtZero)
     spec.height = 36;
     spec.audio = false;
     testgen::writeClip(clip, spec);
-    ASSERT_TRUE(projecttest::addVideoClipItem(*m_frame->getTrackList(), 
-        wxFileName(wxString::FromUTF8(clip)), -1, measureVideoClip(wxFileName(wxString::FromUTF8(clip)), 0, nullptr)));
+    ASSERT_TRUE(projecttest::addVideoClipItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(clip)), -1,
+                                              measureVideoClip(wxFileName(wxString::FromUTF8(clip)), 0, nullptr)));
     m_frame->selectTime(0, true);
     m_frame->stepFrames(-1);
     EXPECT_DOUBLE_EQ(m_frame->getClipEditor()->getPosition(), 0.0);
@@ -1055,7 +1222,8 @@ TEST_F(ProduceFrame, TheBarsBesideANarrowPictureAreInTheClipEditorAsInTheProduce
     settings.setKenBurnsEffect(false);
     settings.setGlobalFadeInOut(false);
     settings.setBackgroundEnabled(false);
-    ASSERT_TRUE(projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(portrait)), 4.0, -1));
+    ASSERT_TRUE(
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(wxString::FromUTF8(portrait)), 4.0, -1));
     projecttest::layOut(*m_frame->getTrackList(), nullptr, 4.0, 0.5);
     m_frame->selectTime(2.0, true);
     auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
