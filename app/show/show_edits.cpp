@@ -193,7 +193,7 @@ bool relayoutShow(CShow& show, const CShowLayoutSource& source, ShowTitles title
         places = showTitlePlaces(show);
     double pictureDuration = 0, transitionDuration = 0;
     computeShowDurations(show, pictureDuration, transitionDuration);
-    const bool laidOut = layoutShowTrack(show, source, pictureDuration, transitionDuration);
+    const bool laidOut = layoutSlideshow(show, source, pictureDuration, transitionDuration);
     if (titles != ShowTitles::stay)
         placeShowTitles(show, places, titles == ShowTitles::keepLengths);
     return laidOut;
@@ -396,7 +396,7 @@ bool pasteOntoShowItem(CShow& show, const CShowItem& copied, std::uint64_t id, c
     return true;
 }
 
-std::vector<std::uint64_t> removeShowTransitions(CShow& show)
+std::vector<std::uint64_t> removeAllTransitions(CShow& show)
 {
     std::vector<std::uint64_t> ids;
     for (const CShowItem& item : show.getItems(ShowTrack::main))
@@ -407,7 +407,7 @@ std::vector<std::uint64_t> removeShowTransitions(CShow& show)
     return ids;
 }
 
-void resetShowMotions(CShow& show)
+void resetKenBurnsEffects(CShow& show)
 {
     const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
     for (std::size_t i = 0; i < main.size(); ++i)
@@ -419,9 +419,9 @@ void applyShowSettings(CShow& show, bool hadFixedTransition, std::int32_t kenBur
 {
     show.settingsChanged();
     if (hadFixedTransition && !show.getSettings()->getTransition())
-        removeShowTransitions(show);
+        removeAllTransitions(show);
     if (kenBurnsTypeBefore != show.getSettings()->getKenBurnsEffectType())
-        resetShowMotions(show);
+        resetKenBurnsEffects(show);
 }
 
 std::uint64_t addShowCredits(CShow& show, const peru::P<CCreditsWizardResult>& credits, double length,

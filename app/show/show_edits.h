@@ -124,9 +124,9 @@ bool pasteOntoShowItem(CShow& show, const CShowItem& copied, std::uint64_t id, c
 // transitions with it, and a Ken Burns type given up the pictures' motions but their own custom ones.
 void applyShowSettings(CShow& show, bool hadFixedTransition, std::int32_t kenBurnsTypeBefore);
 // Every transition leaves the show; the ids of those that went.
-std::vector<std::uint64_t> removeShowTransitions(CShow& show);
+std::vector<std::uint64_t> removeAllTransitions(CShow& show);
 // The pictures lose every motion but their own custom one.
-void resetShowMotions(CShow& show);
+void resetKenBurnsEffects(CShow& show);
 
 // ---- Credits ----
 

@@ -91,7 +91,7 @@ void computeShowItemDurations(const std::vector<CShowItem>& items, const CSlideD
     settings.computeDurations(pictures, transitions, remaining, pictureDuration, transitionDuration, total);
 }
 
-double showContentLength(const CShow& show)
+double getContentLength(const CShow& show)
 {
     double end = 0;
     double credits = 0;
@@ -106,7 +106,7 @@ double showContentLength(const CShow& show)
 
 void fitShowOverlayCredits(CShow& show)
 {
-    const double content = showContentLength(show);
+    const double content = getContentLength(show);
     const std::vector<CShowItem>& main = show.getItems(ShowTrack::main);
     for (std::size_t i = 0; i < main.size(); ++i) {
         const CShowItem& item = main[i];
@@ -412,7 +412,7 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
     return origin;
 }
 
-bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration)
+bool layoutSlideshow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration)
 {
     const CSlideDuration& settings = *show.getSettings();
     bool laidOut = false;
@@ -428,7 +428,7 @@ bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictur
 
 void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration)
 {
-    layoutShowTrack(show, source, pictureDuration, transitionDuration);
+    layoutSlideshow(show, source, pictureDuration, transitionDuration);
 }
 
 void writeShowTracks(const CShow& show, double transitionDuration, double aspectRatio, ITracklistWriter& writer)

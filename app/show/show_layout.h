@@ -39,7 +39,7 @@ void layoutShow(CShow& show, const CShowLayoutSource& source, double pictureDura
 // The same, in place: only the items from the first that the layout changes are written, and the listeners hear of a
 // layout from that index (nothing when nothing changed). False when the track holds no picture, clip or time-stamped
 // credits, as laidOut below.
-bool layoutShowTrack(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration);
+bool layoutSlideshow(CShow& show, const CShowLayoutSource& source, double pictureDuration, double transitionDuration);
 
 // The same rules over the items of a main track in its order, laid out in place with the given random and fixed
 // transitions (either may be empty). Answers, for each item afterwards, the index it had before, or -1 for a
@@ -52,7 +52,7 @@ std::vector<std::ptrdiff_t> layoutShowItems(std::vector<CShowItem>& items, const
 
 // The end of the last item of the main track that is no credits, less the credits played before or between the
 // pictures rather than laid over them.
-double showContentLength(const CShow& show);
+double getContentLength(const CShow& show);
 // Overlay credits longer than the content are cut to it, each an edit of the show.
 void fitShowOverlayCredits(CShow& show);
 // Titles that start at or after the time leave the show; those that run past it end there, each an edit of the show.

@@ -22,14 +22,6 @@ constexpr std::int32_t kXmlErrorCode = 7;
     throw CError(kXmlErrorCode, wxString::FromAscii(message));
 }
 
-// Six decimals with "." whatever the user's locale: the stored form must read back anywhere.
-wxString formatDuration(double seconds)
-{
-    wxString text = wxString::FromCDouble(seconds, 6);
-    text.Replace(wxT(","), wxT("."));
-    return text;
-}
-
 // Old projects may carry the decimal comma of the locale they were written in.
 double parseDuration(wxString text)
 {
@@ -125,6 +117,14 @@ void CCreditsWizardResult::addPage(const peru::P<graphics::CGraphicDocument>& do
 void CCreditsWizardResult::clearPages()
 {
     m_pages.clear();
+}
+
+// Six decimals with "." whatever the user's locale: the stored form must read back anywhere.
+wxString CCreditsWizardResult::formatDuration(double seconds)
+{
+    wxString text = wxString::FromCDouble(seconds, 6);
+    text.Replace(wxT(","), wxT("."));
+    return text;
 }
 
 wxString CCreditsWizardResult::creditsTypeToString(std::int32_t type)

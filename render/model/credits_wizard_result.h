@@ -64,6 +64,8 @@ public:
     static wxString positionToString(std::int32_t position);
     static std::int32_t backgroundTypeFromString(const wxString& text);
     static std::int32_t positionFromString(const wxString& text);
+    // A length as the project file stores it.
+    static wxString formatDuration(double seconds);
 
     // Adds the attributes and a "documents" child to the caller's element; the pictures of the
     // pages are embedded, so the element stands on its own.

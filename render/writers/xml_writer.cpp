@@ -163,7 +163,7 @@ void CXmlWriter::writeSubtitle(std::int32_t specialUse, const peru::P<graphics::
     }
 }
 
-void CXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, double, double)
+void CXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, double, double duration)
 {
     auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "credits");
     element->AddAttribute("index", wxString::Format("%d", int(takeNextIndex())));
@@ -180,6 +180,10 @@ void CXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, doub
     } else if (credits) {
         credits->writeXml(element);
     }
+    // The length is the show's item's: the credits' own may be one the show has since changed.
+    for (wxXmlAttribute* attribute = element->GetAttributes(); attribute; attribute = attribute->GetNext())
+        if (attribute->GetName() == "duration")
+            attribute->SetValue(CCreditsWizardResult::formatDuration(duration));
     append(m_tracks, element);
 }
 

@@ -188,6 +188,18 @@ void CProjectFileState::markModified()
     m_modifiedSinceAutosave = true;
 }
 
+bool CProjectFileState::placeMoved(bool atFilePlace)
+{
+    const bool wasModified = m_modified;
+    if (atFilePlace) {
+        m_modified = false;
+        return wasModified;
+    }
+    // Even while "*" stands: the next autosave must write this show, or a crash loses it.
+    markModified();
+    return !wasModified;
+}
+
 void CProjectFileState::reset()
 {
     m_projectFile.Clear();

@@ -77,6 +77,9 @@ public:
     bool isModifiedSinceAutosave() const { return m_modifiedSinceAutosave; }
 
     void markModified();
+    // The project's place moved (an edit, an undo, a redo): unchanged when it stands where the file was written or
+    // read, else changed on both counts. True when the modified flag changed, for the title to follow.
+    bool placeMoved(bool atFilePlace);
     // Saved without choosing a file (a save with progress): the project counts as unchanged.
     void clearModified() { m_modified = false; }
     void setProjectFile(const wxFileName& file) { m_projectFile = file; }

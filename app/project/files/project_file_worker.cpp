@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/project/files/project_file_reader.h"
+#include "app/project/state_result_signal.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/thread/reading_threads.h"
@@ -21,44 +22,58 @@ namespace {
 // in the kernel is left to end on its own.
 constexpr std::chrono::milliseconds kStopGrace{250};
 
-// The body runs beside the window; every failure reaches the caller as a CError, and the cause of one that is no
-// CError goes to the log. Empty when the wait gave up at stopAsked: the body runs on, and the caller touches
-// nothing it shares with it.
+// Every failure reaches the window's thread as a CError in the signal, which is set last in every case. The cause of
+// a failure that is no CError is kept for the log, which belongs to the window's thread.
+void projectWorkerRun(CStateResultSignal& signal, const std::function<wxString()>& body, std::string& cause,
+                      const char* work)
+{
+    const wxString unknown = wxString::Format("unknown exception while %s projectxml", work);
+    try {
+        signal.setResult(body());
+    } catch (const CError& error) {
+        signal.setError(error);
+    } catch (const peru::CException& error) {
+        cause = error.getText().str();
+        signal.setError(CError(16, wxString::FromUTF8(cause)));
+    } catch (const std::exception& error) {
+        cause = error.what();
+        signal.setError(CError(16, unknown));
+    } catch (...) {
+        cause = "an exception of unknown type";
+        signal.setError(CError(16, unknown));
+    }
+    signal.signalDone();
+}
+
+// The body runs beside the window, which dispatches its events until the body has handed its result or error over
+// and ended: the wait sleeps between rounds rather than asking the signal again and again. The error is thrown here.
+// Empty when the wait gave up at stopAsked: the body runs on, and the caller touches nothing it shares with it.
 std::optional<wxString> projectWorkerStartAndWait(std::function<wxString()> body, const char* work,
                                                   const std::function<bool()>& stopAsked = {})
 {
-    const auto text = std::make_shared<wxString>();
-    std::string cause;
-    bool known = false;
-    try {
-        std::optional<std::chrono::steady_clock::time_point> askedAt;
-        const auto waiting = [&stopAsked, &askedAt] {
-            if (!stopAsked || !stopAsked())
-                return true;
-            const auto now = std::chrono::steady_clock::now();
-            if (!askedAt)
-                askedAt = now;
-            return now - *askedAt < kStopGrace;
-        };
-        if (!peru::win32::runAside([text, body = std::move(body)](peru::win32::CAsideRun&) { *text = body(); },
-                                   waiting))
-            return std::nullopt;
-        return *text;
-    } catch (const CError&) {
-        throw;
-    } catch (const peru::CException& error) {
-        cause = error.getText().str();
-        known = true;
-    } catch (const std::exception& error) {
-        cause = error.what();
-    } catch (...) {
-        cause = "an exception of unknown type";
-    }
-    if (!cause.empty())
+    const peru::P<CStateResultSignal> signal = CStateResultSignal::create();
+    const auto cause = std::make_shared<std::string>();
+    std::optional<std::chrono::steady_clock::time_point> askedAt;
+    const auto waiting = [&stopAsked, &askedAt] {
+        if (!stopAsked || !stopAsked())
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!askedAt)
+            askedAt = now;
+        return now - *askedAt < kStopGrace;
+    };
+    if (!peru::win32::runAside([signal, cause, body = std::move(body),
+                                work](peru::win32::CAsideRun&) { projectWorkerRun(*signal, body, *cause, work); },
+                               waiting))
+        return std::nullopt;
+    // The body ended, and it signals in every case.
+    wxASSERT(signal->isDone());
+    if (!signal->hasError())
+        return signal->getResult();
+    if (!cause->empty())
         if (const peru::P<CMovieEditorApp>& app = getMovieEditorApp())
-            app->logError(wxS("project worker failed: ") + wxString::FromUTF8(cause));
-    throw CError(16,
-                 known ? wxString::FromUTF8(cause) : wxString::Format("unknown exception while %s projectxml", work));
+            app->logError(wxS("project worker failed: ") + wxString::FromUTF8(*cause));
+    throw signal->getError();
 }
 
 } // namespace

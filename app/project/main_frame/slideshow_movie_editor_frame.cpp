@@ -502,19 +502,13 @@ void CSlideshowMovieEditorFrame::followProjectPlace()
 {
     if (!m_history || m_projectArriving)
         return;
-    if (m_writtenPlace && *m_writtenPlace == m_history->getPlace()) {
-        if (!isModified())
-            return;
-        m_fileState.clearModified();
-        updateTitle();
-        if (m_clipEditor)
-            m_clipEditor->Refresh();
-        Refresh();
-        return;
-    }
     // Heard for every item of a long add: the title changes once.
-    if (!(isModified() && isModifiedSinceAutosave()))
-        markModified();
+    if (!m_fileState.placeMoved(m_writtenPlace && *m_writtenPlace == m_history->getPlace()))
+        return;
+    updateTitle();
+    if (m_clipEditor)
+        m_clipEditor->Refresh();
+    Refresh();
 }
 
 void CSlideshowMovieEditorFrame::projectWrittenAt(const wxFileName& file, const CShowHistory::Place& place)

@@ -205,7 +205,8 @@ bool CSlideshowMovieEditorFrame::placeCredits(const peru::P<CCreditsWizardResult
     const peru::P<CCreditsWizardResult> end = endItems.empty() ? nullptr : endItems.front()->getCredits();
 
     // Fitted before anything is replaced, so credits that cannot be added leave the standing ones in place.
-    const CreditsFitting fitting = fitCreditsToShow(showContentLength(*m_trackList->getShow()), *credits, begin.get(), end.get());
+    const CreditsFitting fitting =
+        fitCreditsToShow(getContentLength(*m_trackList->getShow()), *credits, begin.get(), end.get());
     if (fitting.outcome == CreditsFitting::kRefused) {
         wxMessageBox(
             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creditsitemtooshort.message",

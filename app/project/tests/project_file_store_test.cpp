@@ -349,4 +349,22 @@ TEST_F(ProjectFileStoreTest, ProjectFileAndModifiedFlags)
     EXPECT_FALSE(state.getProjectFile().IsOk());
 }
 
+// The project's place moving: an edit made after an autosave while "*" already stands is the next autosave's (else
+// that autosave would write the old show, and a crash then lose the edit); back at the file's place "*" goes.
+TEST(ProjectFileState, EveryMoveOfThePlaceAwayFromTheFileIsTheNextAutosaves)
+{
+    med::CProjectFileState state;
+    EXPECT_TRUE(state.placeMoved(false)) << "the title shows the first change";
+    EXPECT_TRUE(state.takeAutosaveTurn(false));
+    EXPECT_FALSE(state.placeMoved(false)) << "\"*\" stands already";
+    EXPECT_TRUE(state.isModified());
+    EXPECT_TRUE(state.isModifiedSinceAutosave());
+    EXPECT_TRUE(state.takeAutosaveTurn(false));
+    EXPECT_FALSE(state.takeAutosaveTurn(false));
+
+    EXPECT_TRUE(state.placeMoved(true));
+    EXPECT_FALSE(state.isModified());
+    EXPECT_FALSE(state.placeMoved(true));
+}
+
 } // namespace

@@ -230,7 +230,7 @@ bool CSlideshowTrackListBox::layOutAsideNow(const std::function<bool()>& waiting
             });
     } else {
         // A picture's size came in meanwhile, say: laid out here, on the track as it now stands.
-        layoutShowTrack(*m_show, source, pictureDuration, transitionDuration);
+        layoutSlideshow(*m_show, source, pictureDuration, transitionDuration);
     }
     return true;
 }

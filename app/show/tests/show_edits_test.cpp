@@ -453,7 +453,7 @@ TEST_F(ShowEdits, EveryVerbIsAStepOfTheHistory)
              applyShowSettings(s, false, m_settings->getKenBurnsEffectType());
              relayoutShow(s, m_source);
          }},
-        {"transitions out", [](CShow& s) { removeShowTransitions(s); }},
+        {"transitions out", [](CShow& s) { removeAllTransitions(s); }},
         {"credits", [&closing, this](CShow& s) { addShowCredits(s, closing, 5, m_source); }},
         {"a title", [](CShow& s) { addShowTitle(s, graphics::CGraphicDocument::Create(), 4, 2, -1, 0); }},
         {"a title out", [onA](CShow& s) { takeOutShowTitle(s, onA); }},

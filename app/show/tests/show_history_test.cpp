@@ -258,3 +258,22 @@ TEST_F(ShowHistoryTest, TheHistoryKeepsTheNewestTwentyStepsOfEachKind)
     EXPECT_EQ(taken, CShowHistory::kOutsideStepLimit);
     EXPECT_EQ(log.find("Before"), std::string::npos);
 }
+
+// Once a step more than the history keeps pushes the oldest out, undoing every step left does not bring the project
+// back to the place it was opened at: the first edit is still in the show, so it stays changed (and Quit asks).
+TEST_F(ShowHistoryTest, UndoingEveryStepLeftAfterTheOldestWentIsNoReturnToTheOpenedFile)
+{
+    const CShowHistory::Place opened = m_history.markPlace();
+    for (int i = 0; i < CShowHistory::kShowStepLimit + 1; ++i)
+        ASSERT_TRUE(turn(std::size_t(i % 3)));
+    int taken = 0;
+    while (m_history.step(false) != CShowHistory::Taken::nothing)
+        ++taken;
+    EXPECT_EQ(taken, CShowHistory::kShowStepLimit);
+    EXPECT_EQ(historyFiles(*m_show), "a*bc") << "the first turn is still in the show";
+    EXPECT_NE(m_history.getPlace(), opened);
+    // Done again and undone again, it still is not.
+    m_history.step(true);
+    m_history.step(false);
+    EXPECT_NE(m_history.getPlace(), opened);
+}

@@ -332,7 +332,7 @@ TEST(ShowLayout, ATrackLaidOutInPlaceIsTheWholeTracksLayoutAndTellsWhereItChange
 
             heard.heard.clear();
             ownDraws.seed(draws);
-            layoutShowTrack(*show, source, pictureDuration, transitionDuration);
+            layoutSlideshow(*show, source, pictureDuration, transitionDuration);
             const std::vector<CShowItem>& after = show->getItems(ShowTrack::main);
             ASSERT_EQ(layoutDifference(after, whole), "");
             ASSERT_LE(heard.heard.size(), 1u);

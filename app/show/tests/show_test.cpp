@@ -395,7 +395,7 @@ TEST(ShowOperation, RandomStepsOfPlacesGiveWhatWholeCopiesWould)
         const auto below = [&random](std::size_t n) { return std::size_t(random() % std::max<std::size_t>(n, 1)); };
         const P<CSlideDuration> settings = peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{}));
         const P<CShow> show = CShow::create(settings);
-        const auto layOut = [](CShow& s) { layoutShowTrack(s, CShowLayoutSource{}, 5, 2); };
+        const auto layOut = [](CShow& s) { layoutSlideshow(s, CShowLayoutSource{}, 5, 2); };
         for (int i = 0; i < 12; ++i)
             show->appendItem(ShowTrack::main, picture(("p" + std::to_string(i) + ".jpg").c_str(), 5));
         for (int i = 0; i < 3; ++i) {
@@ -516,7 +516,7 @@ TEST(ShowOperation, AJournalKeepsOnlyWhatTheEditsReplaced)
     const P<CShow> show = CShow::create(nullptr);
     for (int i = 0; i < 1000; ++i)
         show->appendItem(ShowTrack::main, picture("p.jpg", 5));
-    layoutShowTrack(*show, CShowLayoutSource{}, 5, 2);
+    layoutSlideshow(*show, CShowLayoutSource{}, 5, 2);
     ASSERT_EQ(show->getItems(ShowTrack::main).size(), 1999u);
     const std::uint64_t gone = show->getItem(ShowTrack::main, 2).id;
     const std::uint64_t lastTransition = show->getItem(ShowTrack::main, 1997).id;
@@ -525,7 +525,7 @@ TEST(ShowOperation, AJournalKeepsOnlyWhatTheEditsReplaced)
         show, "Delete",
         [gone](CShow& s) {
             s.removeItems({gone});
-            layoutShowTrack(s, CShowLayoutSource{}, 5, 2);
+            layoutSlideshow(s, CShowLayoutSource{}, 5, 2);
         },
         CShowOperation::Holds::placesTimesAndTurns);
     removal->begin();
@@ -537,7 +537,7 @@ TEST(ShowOperation, AJournalKeepsOnlyWhatTheEditsReplaced)
     EXPECT_EQ(inner->getBefore().main.size(), 1999u);
     inner->abandon();
     show->removeItems({gone});
-    layoutShowTrack(*show, CShowLayoutSource{}, 5, 2);
+    layoutSlideshow(*show, CShowLayoutSource{}, 5, 2);
     removal->finish();
     EXPECT_FALSE(show->isJournalOpen());
     ASSERT_EQ(removal->getBefore().main.size(), 2u) << "the picture and the transition the layout dropped";
@@ -550,7 +550,7 @@ TEST(ShowOperation, AJournalKeepsOnlyWhatTheEditsReplaced)
         show, "Delete",
         [](CShow& s) {
             s.removeItem(ShowTrack::main, 0);
-            layoutShowTrack(s, CShowLayoutSource{}, 5, 2);
+            layoutSlideshow(s, CShowLayoutSource{}, 5, 2);
         },
         CShowOperation::Holds::placesTimesAndTurns);
     ASSERT_TRUE(step->Do());
@@ -734,7 +734,7 @@ TEST(ShowLayout, TitlesAndOverlayCreditsAreCutToTheShow)
         title.length = length;
         show->appendItem(ShowTrack::titles, title);
     }
-    EXPECT_DOUBLE_EQ(showContentLength(*show), 10) << "12 s of items less the 2 s of credits played first";
+    EXPECT_DOUBLE_EQ(getContentLength(*show), 10) << "12 s of items less the 2 s of credits played first";
 
     RecordingListener listener;
     show->addListener(&listener);

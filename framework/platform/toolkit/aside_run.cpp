@@ -17,9 +17,6 @@ namespace peru::win32 {
 
 namespace {
 
-// Short enough that pending events are not held up noticeably, long enough not to spin a core.
-constexpr std::chrono::milliseconds kDispatchRound{10};
-
 // The native queue first, then the toolkit's own queued events (CallAfter, QueueEvent), which the native loop only
 // reaches from its idle step.
 void dispatchWhilePending(wxAppConsole& app)
@@ -202,7 +199,7 @@ bool runAside(std::function<void(CAsideRun&)> body, const std::function<bool()>&
         if (handedOver)
             continue;
         std::unique_lock<std::mutex> lock(state->mutex);
-        state->changed.wait_for(lock, kDispatchRound, [&] { return state->ended || !state->handedOver.empty(); });
+        state->changed.wait_for(lock, kAsideWaitRound, [&] { return state->ended || !state->handedOver.empty(); });
     }
 
     std::function<void(CAsideRun&)> ended;

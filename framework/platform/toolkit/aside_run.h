@@ -2,12 +2,17 @@
 // Work that must not hold the window (a project parsed or printed, a long show laid out, files added one by one) runs
 // beside it: on a thread of its own while the window's thread goes on dispatching its events, the progress with its
 // Abort and Quit among them. A thread held in the kernel (a read from a hung network share) then holds neither.
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace peru::win32 {
 
 struct CAsideState;
+
+// The longest the waiting side sleeps between two dispatches of the window's events: short enough that they are not
+// held up noticeably, long enough not to spin a core. Work handed over wakes it at once.
+inline constexpr std::chrono::milliseconds kAsideWaitRound{10};
 
 // What a body run aside may ask of the window's thread.
 class CAsideRun

@@ -226,7 +226,8 @@ TEST_F(SlideshowEditorFrame, KenBurnsEditKeepsAPicturesOwnMotionAndStoresItAsCus
 {
     const wxString path = wxFileName::CreateTempFileName("slideshowkb") + ".png";
     ASSERT_TRUE(wxImage(64, 48).SaveFile(path, wxBITMAP_TYPE_PNG));
-    const P<CTrackListBoxPictureItem> picture = projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(path), 5, -1);
+    const P<CTrackListBoxPictureItem> picture =
+        projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(path), 5, -1);
     projecttest::layOut(*m_frame->getTrackList(), nullptr, 5, 1);
     const P<CKenBurnsParams> own = CKenBurnsParams::create(2);
     own->setStart(0.1, 0.2, 0.3);
@@ -777,7 +778,8 @@ TEST_F(SlideshowEditorFrame, AutomaticLengthTakesFixedPicturesOutUnlessTheyOutla
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         projecttest::addPictureItem(*list, wxFileName(wxString("/pictures/") + name), 5, -1);
-    const P<CTrackListBoxPictureItem> fixed = projecttest::addPictureItem(*list, wxFileName("/pictures/long.jpg"), 20, -1);
+    const P<CTrackListBoxPictureItem> fixed =
+        projecttest::addPictureItem(*list, wxFileName("/pictures/long.jpg"), 20, -1);
     ASSERT_TRUE(projecttest::editShowItemOf(*list, fixed.get(), [](CShowItem& item) { item.autoResizable = false; }));
     projecttest::layOut(*list, nullptr, 5, 1);
     ASSERT_NEAR(fixed->getEnd() - fixed->getStart(), 20, 1e-9);
@@ -821,7 +823,7 @@ TEST_F(SlideshowEditorFrame, ReapplyingAShorterShowTrimsSubtitlesAndRefitsOverla
     m_frame->reapplyDurations();
     const double total = list->getTotalLength();
     ASSERT_LT(total, 11);
-    EXPECT_LE(credits->getEnd() - credits->getStart(), med::showContentLength(*list->getShow()) + 1e-9);
+    EXPECT_LE(credits->getEnd() - credits->getStart(), med::getContentLength(*list->getShow()) + 1e-9);
     EXPECT_GE(credits->getStart(), 0.0);
     CTrackListBoxSubtitleRow& subtitles = list->getSubtitleRow();
     for (int i = 0; i < subtitles.getItemCount(); ++i)

@@ -62,7 +62,8 @@ public:
     void addPictures(int count, double seconds)
     {
         for (int i = 0; i < count; ++i)
-            projecttest::addPictureItem(*getTrackList(), wxFileName(wxString::Format("/pictures/p%d.jpg", i)), seconds, -1);
+            projecttest::addPictureItem(*getTrackList(), wxFileName(wxString::Format("/pictures/p%d.jpg", i)), seconds,
+                                        -1);
         projecttest::layOut(*getTrackList(), nullptr, seconds, 0);
         clearModified();
     }
@@ -572,7 +573,7 @@ TEST_F(ThemesFrame, FrontAndBackOrderTheSubtitleRowAndUndoRestoresItsOrder)
 TEST_F(ThemesFrame, CreditsLongerThanTheShowAreShortenedToItsWholeSeconds)
 {
     m_frame->addPictures(3, 6.9);
-    ASSERT_NEAR(med::showContentLength(*m_frame->getTrackList()->getShow()), 20.7, 1e-9);
+    ASSERT_NEAR(med::getContentLength(*m_frame->getTrackList()->getShow()), 20.7, 1e-9);
     P<CCreditsWizardResult> credits = CCreditsWizardResult::create();
     credits->setPosition(CCreditsWizardResult::cp_end);
     wxString title, message;

@@ -441,14 +441,14 @@ TEST_F(SlideshowBox, CuttingTitlesAndOverlayCreditsAtTheShowsEndEditsTheShow)
     EXPECT_EQ(rowsAgainstShow(), "");
 
     projecttest::layOut(*m_list, nullptr, 0.5, 0.2, false, true);
-    ASSERT_LT(med::showContentLength(*m_list->getShow()), 3);
+    ASSERT_LT(med::getContentLength(*m_list->getShow()), 3);
     projecttest::CShowEditCounter creditsFitted(m_list->getShow(), CShowChange::changed, ShowTrack::main);
     m_list->fitOverlayCredits();
     EXPECT_EQ(creditsFitted.edits, 1);
     const std::size_t fitted = show.findItem(ShowTrack::main, closing->getShowId());
     ASSERT_NE(fitted, CShow::npos);
-    EXPECT_NEAR(show.getItem(ShowTrack::main, fitted).length, med::showContentLength(*m_list->getShow()), 1e-9);
-    EXPECT_NEAR(closing->getEnd() - closing->getStart(), med::showContentLength(*m_list->getShow()), 1e-9);
+    EXPECT_NEAR(show.getItem(ShowTrack::main, fitted).length, med::getContentLength(*m_list->getShow()), 1e-9);
+    EXPECT_NEAR(closing->getEnd() - closing->getStart(), med::getContentLength(*m_list->getShow()), 1e-9);
     EXPECT_EQ(rowsAgainstShow(), "");
 
     creditsFitted.stop();
@@ -617,13 +617,13 @@ TEST_F(SlideshowBoxClips, TheRowsDrawClipsAsTheShowHasThemWithoutReadingTheirFil
 TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
 {
     addPicture();
-    P<CTrackListBoxVideoClipItem> capped =
-        projecttest::addVideoClipItem(*m_list, wxFileName(*s_clip), -1, measureVideoClip(wxFileName(*s_clip), 10, nullptr));
+    P<CTrackListBoxVideoClipItem> capped = projecttest::addVideoClipItem(
+        *m_list, wxFileName(*s_clip), -1, measureVideoClip(wxFileName(*s_clip), 10, nullptr));
     ASSERT_TRUE(capped);
     EXPECT_EQ(std::make_pair(capped->getStart(), capped->getEnd()), std::make_pair(5.0, 15.0));
     EXPECT_EQ(capped->getFileOffset(), 0);
-    P<CTrackListBoxVideoClipItem> whole =
-        projecttest::addVideoClipItem(*m_list, wxFileName(*s_clip), 5, measureVideoClip(wxFileName(*s_clip), 0, nullptr));
+    P<CTrackListBoxVideoClipItem> whole = projecttest::addVideoClipItem(
+        *m_list, wxFileName(*s_clip), 5, measureVideoClip(wxFileName(*s_clip), 0, nullptr));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->getStart(), 15);
     EXPECT_NEAR(whole->getEnd() - whole->getStart(), 60, 0.25);
@@ -636,7 +636,7 @@ TEST_F(SlideshowBoxClips, ClipsTakeTheirLengthOffsetAndPlace)
     EXPECT_EQ(m_list->getShow()->getItem(ShowTrack::main, index).fileOffset, 5);
 
     EXPECT_FALSE(projecttest::addVideoClipItem(*m_list, wxFileName("/movies/missing.mp4"), 0,
-                                          measureVideoClip(wxFileName("/movies/missing.mp4"), -1, nullptr)));
+                                               measureVideoClip(wxFileName("/movies/missing.mp4"), -1, nullptr)));
     EXPECT_EQ(m_list->getMainRow().getItemCount(), 3) << "a file without video adds nothing";
     EXPECT_EQ(m_list->getShow()->getItems(ShowTrack::main).size(), 3u);
 }

@@ -574,6 +574,39 @@ TEST_F(ShowProjectFiles, TurnedPicturesOpenTurnedAsTheyWereSaved)
     EXPECT_TRUE(second == first) << second.utf8_string() << "\n----\n" << first.utf8_string();
 }
 
+// Credits whose length the show changed after they were made (12 s where the wizard gave 7 s) save and open at the
+// show's length, both as the item's and as the credits' own, with no window to keep the credits in step.
+TEST_F(ShowProjectFiles, CreditsSaveAndOpenAtTheLengthTheShowHolds)
+{
+    const P<CShow> show = emptyShow();
+    CShowItem credits = showItem(ShowItemKind::credits, 7);
+    credits.autoResizable = false;
+    credits.credits = CCreditsWizardResult::create();
+    credits.credits->setDuration(7);
+    credits.credits->setBackgroundColour(wxColour(1, 2, 3));
+    credits.credits->setPosition(CCreditsWizardResult::cp_begin);
+    credits.credits->addPage(textDocument(kCreditsText));
+    show->appendItem(ShowTrack::main, credits);
+    CShowItem picture = showItem(ShowItemKind::picture, 3);
+    picture.file = wxFileName(base + "a.jpg");
+    picture.autoResizable = false;
+    show->appendItem(ShowTrack::main, picture);
+    show->changeItem(ShowTrack::main, 0, [](CShowItem& item) { item.length = 12; });
+    double pictureLength = 0, transitionLength = 0;
+    computeShowDurations(*show, pictureLength, transitionLength);
+    layoutShow(*show, source, pictureLength, transitionLength);
+    ASSERT_DOUBLE_EQ(show->getItems(ShowTrack::main)[0].length, 12);
+
+    const P<CShow> loaded = load(composeShowProjectText(*show));
+    const std::vector<CShowItem>& items = loaded->getItems(ShowTrack::main);
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items[0].kind, ShowItemKind::credits);
+    EXPECT_DOUBLE_EQ(items[0].length, 12);
+    ASSERT_TRUE(items[0].credits);
+    EXPECT_DOUBLE_EQ(items[0].credits->getDuration(), 12);
+    EXPECT_DOUBLE_EQ(items.back().start, 12) << "the picture follows the credits";
+}
+
 // A picture put on a title keeps the name of its file and is named after it: a file's name may hold what no XML text
 // can. The project saves, and opened again the picture still names its file.
 TEST_F(ShowProjectFiles, APictureOnATitleNamedWithWhatNoXmlTextHoldsSavesAndNamesItsFile)
