@@ -474,6 +474,23 @@ TEST_F(FileAdd, PicturesDraggedFromAnotherProgramGoInWhereTheyAreLetGoOf)
                 << "the dragging program was asked for all of its names";
             EXPECT_TRUE(m_frame->calls.empty());
         }
+        {
+            // The dragging program says how long its names are before it hands them over: the drop is refused for
+            // that at once, not taken for a program that does not answer while it still hands them over.
+            SCOPED_TRACE("names beyond what a drop takes, handed over slowly");
+            m_frame->calls.clear();
+            testsupport::CMessageBoxes boxes;
+            ASSERT_TRUE(owner.pace(40));
+            ASSERT_EQ(testsupport::dragFromAfar([&] { return owner.dragHuge(at.x, at.y, "text/uri-list", kTooLong); }),
+                      "dropped");
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 1500));
+            ASSERT_TRUE(owner.pace(0));
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return owner.dropFinished() >= 0; }, 1500));
+            EXPECT_EQ(owner.dropFinished(), 0);
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find("too many"), std::string::npos) << boxes.texts[0];
+            EXPECT_TRUE(m_frame->calls.empty());
+        }
     }
 }
 
