@@ -204,13 +204,14 @@ void sortFilesByName(wxArrayString& files, bool natural, bool ascending)
     auto& comparer = peru::getNaturalNoCaseComparer();
     std::vector<wxString> names;
     std::vector<peru::String> keys;
-    names.reserve(files.size());
-    for (const wxString& file : files)
-        names.push_back(nameOf(file));
     if (natural) {
         keys.reserve(files.size());
-        for (const wxString& name : names)
-            keys.push_back(peru::fromWxString(name));
+        for (const wxString& file : files)
+            keys.push_back(peru::fromWxString(nameOf(file)));
+    } else {
+        names.reserve(files.size());
+        for (const wxString& file : files)
+            names.push_back(nameOf(file));
     }
     const auto compare = [&](std::size_t a, std::size_t b) {
         return natural ? comparer.compare(keys[a], keys[b]) : names[a].compare(names[b]);
