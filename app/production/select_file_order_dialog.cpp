@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -41,9 +42,10 @@ wxDateTime fromTimestamp(const struct statx_timestamp& stamp)
     return wxDateTime(wxLongLong(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000);
 }
 
+// As the file name's full name, without making one: it is asked for every file of a long list.
 wxString nameOf(const wxString& path)
 {
-    return wxFileName(path).GetFullName();
+    return path.AfterLast(wxFileName::GetPathSeparator());
 }
 
 // A file's time is waited for no longer than this: any share that answers does so sooner, and the window does not
@@ -198,16 +200,57 @@ void sortFilesByTime(wxArrayString& files, const std::vector<wxDateTime>& times,
 
 void sortFilesByName(wxArrayString& files, bool natural, bool ascending)
 {
+    // Each name's key is made once: a drop of a hundred thousand files makes millions of comparisons.
     auto& comparer = peru::getNaturalNoCaseComparer();
-    const auto compare = [&](const wxString& a, const wxString& b) {
-        const wxString nameA = nameOf(a);
-        const wxString nameB = nameOf(b);
-        return natural ? comparer.compare(peru::fromWxString(nameA), peru::fromWxString(nameB)) : nameA.compare(nameB);
+    std::vector<wxString> names;
+    std::vector<peru::String> keys;
+    if (natural) {
+        keys.reserve(files.size());
+        for (const wxString& file : files)
+            keys.push_back(peru::fromWxString(nameOf(file)));
+    } else {
+        names.reserve(files.size());
+        for (const wxString& file : files)
+            names.push_back(nameOf(file));
+    }
+    const auto compare = [&](std::size_t a, std::size_t b) {
+        return natural ? comparer.compare(keys[a], keys[b]) : names[a].compare(names[b]);
     };
-    std::stable_sort(files.begin(), files.end(), [&](const wxString& a, const wxString& b) {
-        return ascending ? compare(a, b) < 0 : compare(b, a) < 0;
-    });
+    std::vector<std::size_t> order(files.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ascending ? compare(a, b) < 0 : compare(b, a) < 0; });
+    wxArrayString sorted;
+    sorted.reserve(files.size());
+    for (const std::size_t index : order)
+        sorted.Add(files[index]);
+    files.swap(sorted);
 }
+
+namespace {
+
+// The preview's rows are drawn as they come into view: a list of a hundred thousand files makes no row for each.
+class CFileOrderPreview : public wxListCtrl
+{
+public:
+    CFileOrderPreview(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                      const wxArrayString& files)
+        : wxListCtrl(parent, id, position, size,
+                     (style & ~wxLC_LIST & ~wxLC_ICON & ~wxLC_SMALL_ICON) | wxLC_REPORT | wxLC_VIRTUAL),
+          m_files(files)
+    {}
+
+protected:
+    wxString OnGetItemText(long item, long) const override
+    {
+        return item >= 0 && static_cast<std::size_t>(item) < m_files.size() ? nameOf(m_files[item]) : wxString();
+    }
+
+private:
+    const wxArrayString& m_files;
+};
+
+} // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(CSelectFileOrderDialog, wxDialog)
@@ -230,6 +273,16 @@ CSelectFileOrderDialog::CSelectFileOrderDialog(wxWindow* parent)
     }
     if (auto* first = XRCCTRL(*this, "FirstTextLabel", wxStaticText))
         first->SetLabel(peru::localizeWx("med.CSelectFileOrderDialog.firstlabel", "Select file order for opening"));
+    // In the layout's place, of its size, style and name.
+    if (auto* laid = XRCCTRL(*this, "SortPreviewList", wxListCtrl)) {
+        auto* preview = new CFileOrderPreview(laid->GetParent(), laid->GetId(), laid->GetPosition(), laid->GetSize(),
+                                              laid->GetWindowStyleFlag(), m_files);
+        preview->SetName(laid->GetName());
+        preview->SetMinSize(laid->GetMinSize());
+        if (wxSizer* sizer = laid->GetContainingSizer())
+            sizer->Replace(laid, preview);
+        laid->Destroy();
+    }
     if (auto* second = XRCCTRL(*this, "SecondTextLabel", wxStaticText)) {
         second->SetLabel(
             peru::localizeWx("med.CSelectFileOrderDialog.secondlabel",
@@ -338,10 +391,10 @@ void CSelectFileOrderDialog::fillPreview()
     if (!list)
         return;
     list->Freeze();
-    list->ClearAll();
-    list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, std::max(list->GetClientSize().x, 100));
-    for (std::size_t index = 0; index < m_files.size(); ++index)
-        list->InsertItem(static_cast<long>(index), nameOf(m_files[index]));
+    if (list->GetColumnCount() == 0)
+        list->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, std::max(list->GetClientSize().x, 100));
+    list->SetItemCount(static_cast<long>(std::min<std::size_t>(m_files.size(), LONG_MAX)));
+    list->Refresh();
     list->Thaw();
 }
 

@@ -26,6 +26,7 @@
 #include "app/production/credits_wizard.h"
 #include "app/production/encode_wizard.h"
 #include "app/production/kenburns_dialog.h"
+#include "app/production/select_file_order_dialog.h"
 #include "app/project/main_frame/slideshow_editor_frame_rules.h"
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -35,6 +36,7 @@
 #include "graphics/editor/editor.h"
 #include "render/preview/overlay_panel.h"
 #include "tests/support/clipboard_owner.h"
+#include "tests/support/drop_files.h"
 #include "tests/support/x_keyboard.h"
 
 namespace windowbench {
@@ -364,6 +366,32 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+// 150,000 names of pictures dropped on the track list, as a file manager hands over a folder's selection (names of no
+// file: each is still asked of the file system): how long until the order dialog shows, the longest the window took
+// to answer meanwhile, and the peak memory the drop added. The dialog is cancelled.
+void dropManyNames(CProgramDriver& driver)
+{
+    constexpr int kNames = 150000;
+    wxArrayString names;
+    names.reserve(kNames);
+    for (int i = 0; i < kNames; ++i)
+        names.Add(wxString::Format("/tmp/lumetta-bench-drop/holiday/IMG_%06d.jpg", kNames - i));
+    med::CSlideshowTrackListBox* list = driver.frame().getTrackList();
+    const wxPoint inList = list->GetScreenRect().GetPosition() + wxPoint(40, 40);
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(names, driver.frame().ScreenToClient(inList));
+    const double before = statusKilobytes("VmHWM:");
+    CWindowPinger pinger(driver.frame());
+    const double shown = driver.timeModalDialog(
+        [](wxDialog& dialog) { return dynamic_cast<med::CSelectFileOrderDialog*>(&dialog) != nullptr; },
+        [&] {
+            driver.frame().GetEventHandler()->ProcessEvent(drop);
+            driver.waitFor([&] { return driver.timedDialogCame() && !driver.frame().isAddingFiles(); }, 600);
+        });
+    driver.figure("drop 150,000 names: until the order dialog shows", shown);
+    driver.figure("drop 150,000 names: longest window wait", pinger.stop());
+    driver.figure("drop 150,000 names: peak memory added (KB)", statusKilobytes("VmHWM:") - before);
+}
+
 // Ctrl+V pressed in the text editor (opened by a real click on the clip editor's Text button) while another program
 // holds 1 MB or 200 MB of text, 200 MB of the toolkit's rich text, or holds the clipboard and never answers: the
 // longest the window took to answer from the key until the paste is done (or, with the silent owner, over the next
@@ -611,6 +639,13 @@ std::vector<Scenario> scenarios()
           {"paste, silent owner: Escape to closed", 0},
           {"paste, silent owner: peak memory added (KB)", 0}},
          pasteIntoTextEditor},
+        {"dropnames",
+         "drop 150,000 names of pictures on the track list and cancel the order dialog once it shows",
+         0,
+         {{"drop 150,000 names: until the order dialog shows", 0},
+          {"drop 150,000 names: longest window wait", 0},
+          {"drop 150,000 names: peak memory added (KB)", 0}},
+         dropManyNames},
         {"canvaspaste",
          "add a photo, click its title canvas and press Ctrl+V while another program holds 200 MB of text, or tells "
          "it holds a text and never hands it over (then Ctrl+A); then another program takes the clipboard silently",

@@ -106,6 +106,9 @@ public:
     {
         return ask("dragstall " + std::to_string(x) + " " + std::to_string(y) + " " + format);
     }
+    // Each later part of a value handed over in parts waits that many milliseconds first, as a program on a busy
+    // machine hands its data over.
+    bool pace(int milliseconds) { return ask("pace " + std::to_string(milliseconds)) == "paced"; }
     // What the window told of the last drop's end: 1 taken, 0 refused, -1 nothing yet.
     // As dragFile, the data offered to be moved only.
     std::string dragToMove(int x, int y, const std::string& format, const std::string& path)

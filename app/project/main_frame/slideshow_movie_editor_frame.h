@@ -454,6 +454,10 @@ protected:
     void onDropFiles(wxDropFilesEvent& event);
     void installFileDropTarget();
     void dropFiles(const wxArrayString& paths, double time);
+    // The files of the paths (folders opened) that carry one of the extensions, gathered off the window's thread, with
+    // a progress once it takes a while; false at Abort or Quit, or while a load or save runs. A name that does not
+    // answer in time is left out and told.
+    bool gatherFilesToAdd(const wxArrayString& paths, const wxArrayString& extensions, wxArrayString& files);
 
     // ---- The track list ----
     // The frame's track list; its Delete (key and context menu) runs deleteTrackListSelection.

@@ -2,6 +2,7 @@
 // while a status frame shows the progress.
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,7 +13,7 @@
 #include <wx/utils.h>
 
 #include "app/production/select_file_order_dialog.h"
-#include "app/production/status/file_collector.h"
+#include "app/production/status/file_gathering.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/file_add_rules.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
@@ -21,6 +22,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show_edits.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/key_stand_in.h"
 #include "framework/platform/toolkit/aside_run.h"
 #include "framework/platform/toolkit/file_drop.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -58,18 +60,24 @@ void fileAddFetchExtensions(bool videos, bool pictures, wxArrayString& videoExte
         engine->getFileExtensions(kFileAddPictureCategory, defaultCount, pictureExtensions);
 }
 
-// The files of the paths (folders opened) that carry one of the extensions.
-wxArrayString fileAddCollect(wxWindow* parent, const wxArrayString& paths, const wxArrayString& videoExtensions,
-                             const wxArrayString& pictureExtensions)
+wxArrayString fileAddExtensions(const wxArrayString& videoExtensions, const wxArrayString& pictureExtensions)
 {
     wxArrayString extensions = videoExtensions;
     for (const wxString& entry : pictureExtensions)
         extensions.Add(entry);
-    wxArrayString files;
-    CFileCollector collector(parent, false);
-    collector.collect(paths, extensions, files);
-    return files;
+    return extensions;
 }
+
+// A name on a share gets as long to answer as the engine gets to read a file.
+std::chrono::milliseconds fileAddLookUpLimit()
+{
+    const auto application = getMovieEditorApp();
+    const peru::P<CKestrelHandler> engine = application ? application->getKestrelHandler() : nullptr;
+    return engine ? engine->getProbeTimeLimit() : std::chrono::milliseconds(30000);
+}
+
+// The gathering's progress comes up only once it is felt.
+constexpr std::chrono::milliseconds kGatheringProgressAfter{250};
 
 // Drops on the track list keep their point there, so that the files go in at the time under it.
 class CTrackListFileDropTarget : public wxFileDropTarget
@@ -211,8 +219,8 @@ void CSlideshowMovieEditorFrame::addFiles(double time)
         this, peru::localizeWx("med.choosefile", "Choose a file"), wildcard, true, wxS("addFile"));
     if (chosen.empty())
         return;
-    const wxArrayString files = fileAddCollect(this, chosen, videoExtensions, pictureExtensions);
-    if (files.empty())
+    wxArrayString files;
+    if (!gatherFilesToAdd(chosen, fileAddExtensions(videoExtensions, pictureExtensions), files) || files.empty())
         return;
     pictureExtensions = lowerCasedExtensions(pictureExtensions);
     double pictureDuration = 0;
@@ -262,12 +270,76 @@ void CSlideshowMovieEditorFrame::dropFiles(const wxArrayString& paths, double ti
     wxArrayString videoExtensions;
     wxArrayString pictureExtensions;
     fileAddFetchExtensions(videos, pictures, videoExtensions, pictureExtensions);
-    const wxArrayString files = fileAddCollect(this, paths, videoExtensions, pictureExtensions);
-    if (files.empty())
+    wxArrayString files;
+    if (!gatherFilesToAdd(paths, fileAddExtensions(videoExtensions, pictureExtensions), files) || files.empty())
         return;
     pictureExtensions = lowerCasedExtensions(pictureExtensions);
     const double pictureDuration = anyHasExtension(files, pictureExtensions) ? getPictureDuration() : 0.0;
     runFileAdd(files, pictureExtensions, videoExtensions, pictureDuration, time);
+}
+
+bool CSlideshowMovieEditorFrame::gatherFilesToAdd(const wxArrayString& paths, const wxArrayString& extensions,
+                                                  wxArrayString& files)
+{
+    files.clear();
+    if (m_fileAddRunning || m_projectFileBusy)
+        return false;
+    const auto gathering = std::make_shared<CFileGathering>(paths, extensions, fileAddLookUpLimit());
+    bool whole = false;
+    {
+        // Marked as a load is: Quit, from the keys or the window manager, stops the gathering as it stops a load.
+        const ProjectFileWork busy(*this);
+        m_fileAddRunning = true;
+        const std::unique_ptr<bool, void (*)(bool*)> running(&m_fileAddRunning, [](bool* flag) { *flag = false; });
+        Disable();
+        CKestrelStatusFrame* status = nullptr;
+        std::optional<peru::CKeyStandIn> keys;
+        const auto started = std::chrono::steady_clock::now();
+        const wxString title = peru::localizeWx("med.CFileCollectorDialog.Title", "Searching for files");
+        const auto waiting = [&] {
+            if (m_afterProjectWork != AfterProjectWork::nothing)
+                return false;
+            if (!status && std::chrono::steady_clock::now() - started >= kGatheringProgressAfter) {
+                status = new CKestrelStatusFrame(this);
+                setLoadProgress(status);
+                status->setTitleAndPump(title);
+                status->Show();
+                // The disabled window drops its keys: its progress takes them, for its Abort and the window's Quit.
+                keys.emplace(*this, *status);
+            }
+            if (status) {
+                status->setStatusText2(gathering->current());
+                if (status->isAbortRequested())
+                    return false;
+            }
+            return true;
+        };
+        try {
+            whole = peru::win32::runAside([gathering](peru::win32::CAsideRun&) { gathering->run(); }, waiting);
+        } catch (...) {
+            whole = false;
+            if (m_application)
+                m_application->logError(wxS("gathering the files to add stopped: the run could not go on"));
+        }
+        if (!whole)
+            gathering->stop();
+        keys.reset();
+        setLoadProgress(nullptr);
+        if (status)
+            status->Destroy();
+        Enable();
+    }
+    if (!whole)
+        return false;
+    if (!gathering->notInTime().empty())
+        wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.notintime.message",
+                                                            "These files or folders did not answer in time: they may "
+                                                            "lie on a network share that does not answer. They were "
+                                                            "not added."),
+                                           gathering->notInTime()),
+                     peru::localizeWx("med.openfiles.notintime.title", "Not added"), wxOK | wxICON_INFORMATION, this);
+    files = gathering->files();
+    return true;
 }
 
 void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,

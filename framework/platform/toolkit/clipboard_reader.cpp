@@ -311,13 +311,13 @@ private:
             if (!given)
                 continue;
             content.format = formats[i].name;
-            return take(formats[i].mostBytes, content.bytes);
+            return take(formats[i].mostBytes, formats[i].wholeOnly, content.bytes);
         }
         return ClipboardContent::Outcome::none;
     }
 
     // The converted clipboard from our property, whole or in the owner's increments, no more than mostBytes of it.
-    ClipboardContent::Outcome take(std::size_t mostBytes, std::vector<unsigned char>& bytes)
+    ClipboardContent::Outcome take(std::size_t mostBytes, bool wholeOnly, std::vector<unsigned char>& bytes)
     {
         Wait wait = Wait::done;
         // In units of four bytes: one more than the bound tells a longer value.
@@ -331,6 +331,13 @@ private:
         if (reply->type != m_incremental)
             return append(*reply, mostBytes, bytes) ? ClipboardContent::Outcome::read
                                                     : ClipboardContent::Outcome::tooLarge;
+        // The owner names how many bytes at least it will send.
+        if (wholeOnly && xcb_get_property_value_length(reply.get()) >= 4) {
+            std::uint32_t announced = 0;
+            std::memcpy(&announced, xcb_get_property_value(reply.get()), sizeof announced);
+            if (announced > mostBytes)
+                return ClipboardContent::Outcome::tooLarge;
+        }
         // The owner sends a large value in parts, each once we have taken the last, and ends with an empty one.
         for (;;) {
             wait = awaitEvent([this](xcb_generic_event_t* event) {

@@ -20,6 +20,9 @@ struct ClipboardFormat
     std::string name;
     // The most bytes taken of it.
     std::size_t mostBytes = 0;
+    // Only the whole is of use (a drop's list of files): an owner that says it hands over more in parts is refused at
+    // once, with no bytes, instead of read part by part for as long as it takes.
+    bool wholeOnly = false;
 };
 
 struct ClipboardContent

@@ -141,7 +141,7 @@ gboolean onFileDrop(GObject*, void* context, gint x, gint y, guint time, gpointe
         read->generation = generation;
         try {
             CClipboardReader reader(display, kFileDropAnswerLimit, *stop, {"XdndSelection", time});
-            read->content = reader.read({{"text/uri-list", kMaxDroppedFileListBytes}});
+            read->content = reader.read({{"text/uri-list", kMaxDroppedFileListBytes, true}});
         } catch (const std::exception&) {
             // Out of memory for what the dragging program handed over: as a list too long.
             read->content = ClipboardContent();

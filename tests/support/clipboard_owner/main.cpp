@@ -25,6 +25,8 @@
 //                           else "waiting"
 //   deletes                 "deletes <n> <action>": how many times a window asked it to delete what it dragged (as
 //                           the end of a move), and the action the last drop's end named ("None" when none)
+//   pace <ms>               each later part of a value sent in parts waits that long first, as a program on a busy
+//                           machine hands its data over; "paced"
 // A value larger than a part goes in parts (INCR), each once the reader has taken the last. It answers the requests
 // of other clients whenever they come, and ends when its input ends.
 #include <poll.h>
@@ -71,6 +73,8 @@ struct Owner
     bool owning = false;
     long answered = 0;
     unsigned long long sent = 0;
+    // How long each part waits before it is sent.
+    unsigned pauseMs = 0;
     std::vector<Transfer> transfers;
     // The drag, its data offered on the drop's selection.
     Atom drop = 0;
@@ -170,6 +174,8 @@ void sendPart(Owner& owner, const XPropertyEvent& event)
         if (transfer.done || transfer.requestor != event.window || transfer.property != event.atom)
             continue;
         const std::size_t part = std::min(kPartBytes, transfer.data->size() - transfer.sent);
+        if (owner.pauseMs > 0)
+            ::usleep(owner.pauseMs * 1000);
         XChangeProperty(owner.display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.sent),
                         static_cast<int>(part));
@@ -427,6 +433,9 @@ void command(Owner& owner, const std::string& line)
         XSync(owner.display, False);
         owner.owning = false;
         reply("released");
+    } else if (line.rfind("pace ", 0) == 0) {
+        owner.pauseMs = static_cast<unsigned>(std::stoul(line.substr(5)));
+        reply("paced");
     } else if (line == "requests") {
         // What the server holds for us now is counted too.
         XSync(owner.display, False);

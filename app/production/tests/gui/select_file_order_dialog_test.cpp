@@ -176,6 +176,37 @@ TEST_F(SelectFileOrderDialog, NamesSortNaturallyOrByCharacterInBothDirectionsWit
     EXPECT_EQ(files[0], wxS("/pictures/img2.jpg")) << "full paths come back";
 }
 
+// A drop of a hundred and fifty thousand files: the preview lists them all in their order, in either direction, each
+// row drawn as it comes into view instead of one made for every file.
+TEST_F(SelectFileOrderDialog, AHundredAndFiftyThousandFilesAreListedWithoutARowMadeForEach)
+{
+    constexpr int kCount = 150000;
+    wxArrayString files;
+    for (int i = kCount; i >= 1; --i)
+        files.Add(wxString::Format("/pictures/IMG_%d.jpg", i));
+    std::vector<Names> shown;
+    bool rowsOnDemand = false;
+    CModalSteps steps(
+        [&](wxDialog& dialog) {
+            auto* list = XRCCTRL(dialog, "SortPreviewList", wxListCtrl);
+            rowsOnDemand = list->HasFlag(wxLC_VIRTUAL);
+            for (const int sequence : {1, 0}) {
+                select(dialog, 0, sequence);
+                const long count = list->GetItemCount();
+                shown.push_back({wxString::Format("%ld", count), list->GetItemText(0), list->GetItemText(1),
+                                 list->GetItemText(count - 1)});
+            }
+        },
+        "OkButton");
+    ASSERT_TRUE(m_dialog->run(files));
+    EXPECT_TRUE(rowsOnDemand);
+    EXPECT_EQ(shown, (std::vector<Names>{{"150000", "IMG_150000.jpg", "IMG_149999.jpg", "IMG_1.jpg"},
+                                         {"150000", "IMG_1.jpg", "IMG_2.jpg", "IMG_150000.jpg"}}));
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(files[0], "/pictures/IMG_1.jpg");
+    EXPECT_EQ(files[kCount - 1], "/pictures/IMG_150000.jpg");
+}
+
 TEST_F(SelectFileOrderDialog, TimesSortWithUndatedFilesLastAscendingAndFirstDescending)
 {
     const Names given = {wxS("a.jpg"), wxS("none.jpg"), wxS("c.jpg"), wxS("d.jpg")};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/select_file_order_dialog.h"
@@ -37,6 +39,7 @@
 #include "cmake/test_main/test_paths.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/platform/toolkit/file_drop.h"
 #include "graphics/document/skin_manager.h"
@@ -46,9 +49,13 @@
 #include "tests/support/clipboard_owner.h"
 #include "tests/support/drag_from_afar.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/picture_bytes.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace med;
 using peru::P;
@@ -120,7 +127,10 @@ public:
 class FileAddChoice : public wxExpectModalBase<wxFileDialog, FileAddChoice>
 {
 public:
-    explicit FileAddChoice(const wxString& path) : m_path(path) {}
+    // then: run once the chooser has the file, before it answers.
+    explicit FileAddChoice(const wxString& path, std::function<void()> then = {})
+        : m_path(path), m_then(std::move(then))
+    {}
 
 protected:
     int OnInvoked(wxFileDialog* dialog) const override
@@ -133,11 +143,14 @@ protected:
             graphics::DispatchPendingEvents();
             wxMilliSleep(2);
         }
+        if (m_then)
+            m_then();
         return wxID_OK;
     }
 
 private:
     wxString m_path;
+    std::function<void()> m_then;
 };
 
 // The order dialog answered with OK, after choosing descending names when asked.
@@ -461,6 +474,23 @@ TEST_F(FileAdd, PicturesDraggedFromAnotherProgramGoInWhereTheyAreLetGoOf)
                 << "the dragging program was asked for all of its names";
             EXPECT_TRUE(m_frame->calls.empty());
         }
+        {
+            // The dragging program says how long its names are before it hands them over: the drop is refused for
+            // that at once, not taken for a program that does not answer while it still hands them over.
+            SCOPED_TRACE("names beyond what a drop takes, handed over slowly");
+            m_frame->calls.clear();
+            testsupport::CMessageBoxes boxes;
+            ASSERT_TRUE(owner.pace(40));
+            ASSERT_EQ(testsupport::dragFromAfar([&] { return owner.dragHuge(at.x, at.y, "text/uri-list", kTooLong); }),
+                      "dropped");
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return !boxes.texts.empty(); }, 1500));
+            ASSERT_TRUE(owner.pace(0));
+            EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return owner.dropFinished() >= 0; }, 1500));
+            EXPECT_EQ(owner.dropFinished(), 0);
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_NE(boxes.texts[0].find("too many"), std::string::npos) << boxes.texts[0];
+            EXPECT_TRUE(m_frame->calls.empty());
+        }
     }
 }
 
@@ -638,3 +668,153 @@ TEST_F(FileAdd, NamesThatAreNotUtf8ComeInByDropsAndKeepTheirBytes)
     }
     EXPECT_EQ(missingThumbnails(), 0);
 }
+
+namespace {
+
+// Pictures on a share whose look-ups hang (a stat of the name never returns while it is held), beside pictures that
+// answer, with a window manager as a user's desktop has one.
+class FileAddHeldShare : public FileAdd
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_manager.start(), "");
+        FileAdd::SetUp();
+        std::string reason;
+        m_system = testsupport::CHeldFileSystem::mount(m_folder.utf8_string(), reason);
+        if (!m_system)
+            GTEST_SKIP() << reason;
+        m_system->addFile("held.png", testsupport::solidPictureBytes(16, 12, *wxBLUE, wxBITMAP_TYPE_PNG), false);
+        m_held = wxString::FromUTF8(m_system->pathOf("held.png"));
+        ASSERT_TRUE(testsupport::showOnScreen(*m_frame));
+    }
+    void TearDown() override
+    {
+        getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(30000));
+        if (m_system)
+            m_system->release();
+        testsupport::yieldAndPumpFor([] { return peru::readingThreadsUnderWay() == 0; }, std::chrono::seconds(20));
+        EXPECT_EQ(peru::readingThreadsUnderWay(), 0) << "the look-ups ended once they were let go";
+        if (m_closed && !*m_closed)
+            m_frame = nullptr;
+        // Unmounted before its folder goes.
+        m_system.reset();
+        FileAdd::TearDown();
+    }
+
+    // Counts the window's timer ticks that come while a look-up of the share is held.
+    struct Heartbeat
+    {
+        explicit Heartbeat(const testsupport::CHeldFileSystem& share)
+        {
+            timer.Bind(wxEVT_TIMER, [this, &share](wxTimerEvent&) {
+                if (share.waitingLookups() == 0)
+                    return;
+                ++whileHeld;
+                CKestrelStatusFrame* status = fileAddStatusFrame();
+                auto* abort = status ? XRCCTRL(*status, "AbortButton", wxButton) : nullptr;
+                progressWithAbort = progressWithAbort || (abort && status->IsShown() && abort->IsShownOnScreen());
+                if (onProgress && progressWithAbort)
+                    std::exchange(onProgress, nullptr)(*status);
+            });
+            timer.Start(20);
+        }
+        wxTimer timer;
+        int whileHeld = 0;
+        bool progressWithAbort = false;
+        std::function<void(CKestrelStatusFrame&)> onProgress;
+    };
+
+    testsupport::CWindowManager m_manager;
+    std::unique_ptr<testsupport::CHeldFileSystem> m_system;
+    wxString m_held;
+    std::optional<wxWeakRef<wxFrame>> m_closed;
+};
+
+// Dropped by another program's drag onto the track list, and chosen with Add pictures: the window goes on answering
+// while the share holds the look-up, shows the progress with its Abort, leaves the name out once the look-up has had
+// its time, names it in a box, and adds the pictures that answered.
+TEST_F(FileAddHeldShare, APictureWhoseLookUpHangsIsLeftOutAndNamedWhileTheWindowAnswers)
+{
+    testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
+    ASSERT_TRUE(owner.isReady());
+    m_frame->pictureDuration = 5;
+    // Long enough for the progress to come up.
+    getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(1500));
+    const wxString good = file("good.png");
+    const wxString names = m_folder + "/names";
+    wxFile(names, wxFile::write).Write("file://" + good + "\r\nfile://" + m_held + "\r\n");
+    const testsupport::CHeldShareGuard guard(*m_system, std::chrono::seconds(10));
+    std::string told;
+    const struct
+    {
+        const char* name;
+        std::function<void()> add;
+        std::vector<wxString> added;
+    } ways[] = {
+        // The chooser has the file before the share stops answering: what it asks of the share then is its own.
+        {"chosen with Add pictures",
+         [&] {
+             wxString title;
+             wxString text;
+             wxTEST_DIALOG(clickAdd(), FileAddChoice(m_held, [&] { m_system->holdLookupsOf("held.png"); }),
+                           FileAddMessage(&title, &text));
+             told = text.utf8_string();
+         },
+         {}},
+        {"dragged from another program onto the track list",
+         [&] {
+             const wxRect area = m_frame->getTrackList()->GetScreenRect();
+             const wxPoint at = area.GetPosition() + area.GetSize() / 2;
+             EXPECT_EQ(testsupport::dragFromAfar(
+                           [&] { return owner.dragFile(at.x, at.y, "text/uri-list", std::string(names.utf8_str())); }),
+                       "dropped");
+         },
+         {"good.png"}},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        m_frame->calls.clear();
+        told.clear();
+        testsupport::CMessageBoxes boxes;
+        const Heartbeat heartbeat(*m_system);
+        way.add();
+        EXPECT_TRUE(testsupport::yieldAndPumpFor(
+            [&] { return (!boxes.texts.empty() || !told.empty()) && !m_frame->isAddingFiles(); },
+            std::chrono::seconds(20)));
+        if (!told.empty())
+            boxes.texts.push_back(told);
+        EXPECT_FALSE(guard.released()) << "the window's thread waited for the share";
+        EXPECT_GT(heartbeat.whileHeld, 5) << "the window answered while the share held the look-up";
+        EXPECT_TRUE(heartbeat.progressWithAbort);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find("did not answer in time"), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find(m_held.utf8_string()), std::string::npos) << boxes.texts[0];
+        EXPECT_EQ(m_frame->calledNames(), way.added);
+        EXPECT_TRUE(m_frame->IsEnabled());
+    }
+    EXPECT_EQ(mainRowNames(), std::vector<wxString>{"good.png"});
+}
+
+// Quit, asked of the window manager while the share holds the look-up of a dropped name, ends the program's window
+// at once; nothing is added.
+TEST_F(FileAddHeldShare, TheWindowManagersCloseEndsAGatheringHeldByTheShare)
+{
+    m_frame->pictureDuration = 5;
+    m_system->holdLookupsOf("held.png");
+    const testsupport::CHeldShareGuard guard(*m_system, std::chrono::seconds(10));
+    m_closed = wxWeakRef<wxFrame>(m_frame);
+    Heartbeat heartbeat(*m_system);
+    bool closeSent = false;
+    heartbeat.onProgress = [&](CKestrelStatusFrame&) { closeSent = testsupport::closeFromWindowManager(*m_frame); };
+    testsupport::CMessageBoxes boxes;
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(wxArrayString(1, &m_held), wxPoint(0, 0));
+    m_frame->GetEventHandler()->ProcessEvent(drop);
+    EXPECT_TRUE(testsupport::yieldAndPumpFor([&] { return !*m_closed; }, std::chrono::seconds(20)))
+        << "the window went";
+    EXPECT_TRUE(closeSent);
+    EXPECT_FALSE(guard.released()) << "the window's thread waited for the share";
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+} // namespace
