@@ -1,5 +1,6 @@
 #include "framework/platform/toolkit/aside_run.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -26,7 +27,20 @@ void dispatchWhilePending(wxAppConsole& app)
     app.ProcessPendingEvents();
 }
 
+std::atomic<std::chrono::milliseconds::rep> g_roundForTests{0};
+
+std::chrono::milliseconds waitRound()
+{
+    const auto forTests = g_roundForTests.load();
+    return forTests > 0 ? std::chrono::milliseconds(forTests) : kAsideWaitRound;
+}
+
 } // namespace
+
+void setAsideWaitRoundForTests(std::chrono::milliseconds round)
+{
+    g_roundForTests = round.count();
+}
 
 struct CAsideHandOver
 {
@@ -199,7 +213,7 @@ bool runAside(std::function<void(CAsideRun&)> body, const std::function<bool()>&
         if (handedOver)
             continue;
         std::unique_lock<std::mutex> lock(state->mutex);
-        state->changed.wait_for(lock, kAsideWaitRound, [&] { return state->ended || !state->handedOver.empty(); });
+        state->changed.wait_for(lock, waitRound(), [&] { return state->ended || !state->handedOver.empty(); });
     }
 
     std::function<void(CAsideRun&)> ended;

@@ -14,6 +14,10 @@ struct CAsideState;
 // held up noticeably, long enough not to spin a core. Work handed over wakes it at once.
 inline constexpr std::chrono::milliseconds kAsideWaitRound{10};
 
+// Tests lengthen the round, so that work handed over without waking the wait shows as a round's delay; a zero
+// round is the one above again.
+void setAsideWaitRoundForTests(std::chrono::milliseconds round);
+
 // What a body run aside may ask of the window's thread.
 class CAsideRun
 {

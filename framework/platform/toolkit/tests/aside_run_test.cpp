@@ -121,39 +121,32 @@ TEST(RunAside, HandedOverWorkRunsInOrderOnTheWindowsThread)
 }
 
 // Work handed over wakes the window's thread at once instead of waiting for the end of the round it sleeps between
-// dispatches of its events. Each piece is handed over once the window's thread has found nothing to run and gone to
-// sleep; a hand-over that does not wake it waits out most of that round, every time.
+// dispatches of its events. The round is made long here, so that a hand-over that does not wake the wait shows as
+// a delay no busy machine makes; each piece is handed over once the window's thread has had time to go to sleep.
 TEST(RunAside, HandedOverWorkWakesTheWaitAtOnce)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int kPieces = 20;
-    std::atomic<int> rounds{0};
+    static constexpr auto kRound = std::chrono::seconds(2);
+    constexpr int kPieces = 5;
+    struct RoundForTest
+    {
+        RoundForTest() { peru::win32::setAsideWaitRoundForTests(kRound); }
+        ~RoundForTest() { peru::win32::setAsideWaitRoundForTests(std::chrono::milliseconds(0)); }
+    } roundForTest;
     int late = 0;
     bool allRan = true;
-    bool asleep = true;
-    EXPECT_TRUE(runAside(
-        [&](CAsideRun& run) {
-            for (int piece = 0; piece < kPieces; ++piece) {
-                // Twice round since the last piece: the second found nothing handed over.
-                const int from = rounds;
-                const auto until = Clock::now() + std::chrono::seconds(20);
-                while (rounds < from + 2 && Clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                asleep = asleep && rounds >= from + 2;
-                Clock::time_point ran;
-                const Clock::time_point handed = Clock::now();
-                allRan = run.callOnWindow([&ran] { ran = Clock::now(); }) && allRan;
-                if (ran - handed >= peru::win32::kAsideWaitRound / 4)
-                    ++late;
-            }
-        },
-        [&rounds] {
-            ++rounds;
-            return true;
-        }));
-    EXPECT_TRUE(asleep);
+    EXPECT_TRUE(runAside([&](CAsideRun& run) {
+        for (int piece = 0; piece < kPieces; ++piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Clock::time_point ran;
+            const Clock::time_point handed = Clock::now();
+            allRan = run.callOnWindow([&ran] { ran = Clock::now(); }) && allRan;
+            if (ran - handed >= kRound / 2)
+                ++late;
+        }
+    }));
     EXPECT_TRUE(allRan);
-    EXPECT_LT(late, kPieces / 2) << "pieces run only at the end of the window's round";
+    EXPECT_EQ(late, 0) << "pieces run only at the end of the window's round";
 }
 
 // A body that does not end (a read held in the kernel) holds neither the window nor its Abort: waiting's false ends
