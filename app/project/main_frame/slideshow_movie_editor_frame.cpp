@@ -1100,6 +1100,7 @@ void CSlideshowMovieEditorFrame::endWithoutQuestion()
     if (m_application)
         m_application->logMessage(wxS("the program is asked to end\n"));
     m_endAnswers = std::make_shared<EndAnswers>();
+    m_autosaveKept = m_autosaveOffered;
     m_endAsked = std::chrono::steady_clock::now();
     // A turn at a time, on whatever loop runs then: a modal run's, a load's or a save's wait, or the main loop.
     m_endTimer = std::make_unique<wxTimer>();

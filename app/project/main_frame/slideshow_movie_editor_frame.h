@@ -617,6 +617,8 @@ private:
     std::unique_ptr<wxTimer> m_endTimer;
     std::chrono::steady_clock::time_point m_endAsked;
     bool m_autosaveKept = false;
+    // The autosave is being offered at the start: an end meanwhile keeps it unanswered.
+    bool m_autosaveOffered = false;
     void continueEnd();
     // The project as it stands written into the autosave at once, and waited for a moment.
     void keepProjectInAutosave();

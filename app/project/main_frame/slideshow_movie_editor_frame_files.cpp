@@ -118,7 +118,9 @@ CSlideshowMovieEditorFrame::ProjectFileWork::ProjectFileWork(CSlideshowMovieEdit
 bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int wizardMode, const wxString& path)
 {
     if (offerAutosaveFile && m_application) {
+        m_autosaveOffered = true;
         const wxFileName autosaveFile = offerAutosave(this, m_application->getAutosaveFile(), wxDateTime::Now());
+        m_autosaveOffered = false;
         if (autosaveFile.IsOk()) {
             loadProjectFile(autosaveFile, false, true);
             restartAutosaveTimer();
