@@ -2629,6 +2629,8 @@ struct TermRow
     bool changed;
     // TERM comes while the question about the changed project is up.
     bool question;
+    // Or INT (Ctrl+C in the terminal) or HUP (the terminal gone), which ask the same.
+    int signal = SIGTERM;
 };
 
 std::ostream& operator<<(std::ostream& out, const TermRow& row)
@@ -2644,6 +2646,9 @@ protected:
     // The program as the row has it, with the mark written once it is where TERM should find it.
     static void runTheProgram(const TermRow& row)
     {
+        // The single-instance lock is this case's own: another test program's start may hold the one of its folders.
+        if (const char* runtime = std::getenv("LUMETTA_TERM_RUNTIME"))
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
         const std::string programFolder = std::getenv("LUMETTA_TERM_PROGRAM");
         const std::string project = std::getenv("LUMETTA_TERM_PROJECT");
         const std::string ready = std::getenv("LUMETTA_TERM_READY");
@@ -2767,6 +2772,7 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
     ::setenv("LUMETTA_TERM_PROGRAM", stage.programFolder.c_str(), 1);
     ::setenv("LUMETTA_TERM_PROJECT", projectPath.c_str(), 1);
     ::setenv("LUMETTA_TERM_READY", ready.c_str(), 1);
+    ::setenv("LUMETTA_TERM_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
     std::fflush(stdout);
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
@@ -2807,7 +2813,7 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
         return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
     };
     const auto term = Clock::now();
-    ::kill(child, SIGTERM);
+    ::kill(child, row.signal);
     std::optional<Clock::duration> windowsGone, processEnded;
     const auto until = term + std::chrono::seconds(40);
     while ((!windowsGone || !processEnded) && Clock::now() < until) {
@@ -2821,8 +2827,7 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
         return span ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*span).count()) + " ms"
                     : std::string("not within 40 s");
     };
-    std::printf("TERM %s: windows gone %s, process ended %s\n", row.name, ms(windowsGone).c_str(),
-                ms(processEnded).c_str());
+    std::printf("%s: windows gone %s, process ended %s\n", row.name, ms(windowsGone).c_str(), ms(processEnded).c_str());
     RecordProperty("windowsGone", ms(windowsGone));
     RecordProperty("processEnded", ms(processEnded));
     EXPECT_TRUE(windowsGone) << "no window of the program is left on the X server";
@@ -2850,12 +2855,14 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
     std::remove(folders.autosaveFile.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ProgramEndOnTerm,
-                         testing::Values(TermRow{"IdleWithAChangedProject", TermRow::Hold::picture, true, false},
-                                         TermRow{"DuringALoadWhoseReadIsHeld", TermRow::Hold::project, false, false},
-                                         TermRow{"DuringASaveWhoseWriteIsHeld", TermRow::Hold::save, true, false},
-                                         TermRow{"DuringTheQuestionAboutTheChangedProject", TermRow::Hold::picture,
-                                                 true, true}),
-                         [](const testing::TestParamInfo<TermRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProgramEndOnTerm,
+    testing::Values(TermRow{"IdleWithAChangedProject", TermRow::Hold::picture, true, false},
+                    TermRow{"DuringALoadWhoseReadIsHeld", TermRow::Hold::project, false, false},
+                    TermRow{"DuringASaveWhoseWriteIsHeld", TermRow::Hold::save, true, false},
+                    TermRow{"DuringTheQuestionAboutTheChangedProject", TermRow::Hold::picture, true, true},
+                    TermRow{"IntIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGINT},
+                    TermRow{"HupIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGHUP}),
+    [](const testing::TestParamInfo<TermRow>& info) { return std::string(info.param.name); });
 
 } // namespace
