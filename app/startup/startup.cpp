@@ -1,8 +1,8 @@
 #include "app/startup/startup.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <exception>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +47,7 @@
 #include "framework/core/util/lock_file.h"
 #include "framework/platform/audio.h"
 #include "framework/platform/platform.h"
+#include "framework/platform/toolkit/end_signals.h"
 #include "framework/platform/toolkit/services.h"
 #include "framework/platform/toolkit/window_state.h"
 #include "render/encode/encoder.h"
@@ -256,19 +257,6 @@ void startupWaitUntilMapped(const wxWindow& window)
     }
 }
 
-// What the windows' end asked of the X server is sent now: a process that ends with a thread held in the kernel keeps
-// its connection open until that thread lets go, and its windows with it unless they were taken down.
-void startupFlushDisplay()
-{
-    using GetDefault = void* (*)();
-    using Flush = void (*)(void*);
-    static const auto display = reinterpret_cast<GetDefault>(::dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
-    static const auto flush = reinterpret_cast<Flush>(::dlsym(RTLD_DEFAULT, "gdk_display_flush"));
-    if (display && flush)
-        if (void* open = display())
-            flush(open);
-}
-
 } // namespace
 
 bool isAnotherInstanceRunning()
@@ -321,6 +309,8 @@ int StartWXApp(CMovieEditorApp& app, const wxString& projectPath, const ProgramP
     auto* toolkit = dynamic_cast<CWxApp*>(wxTheApp);
     peru::P<zvk_manager2::CZvkInetManager> inet;
     CSlideshowMovieEditorFrame* frame = nullptr;
+    // From the main window's making to the settings written: TERM ends the program as Quit does.
+    std::unique_ptr<peru::win32::CEndSignals> endSignals;
     try {
         debugOutput("initializing logmanager\n");
         wxString logProblem;
@@ -359,6 +349,7 @@ int StartWXApp(CMovieEditorApp& app, const wxString& projectPath, const ProgramP
         debugOutput("create frame\n");
         frame = parts.createMainFrame();
         frame->SetMinSize(wxSize(1000, 720));
+        endSignals = std::make_unique<peru::win32::CEndSignals>([frame] { frame->endWithoutQuestion(); });
 
         debugOutput("create splash\n");
         wxBitmap splashPicture;
@@ -406,8 +397,9 @@ int StartWXApp(CMovieEditorApp& app, const wxString& projectPath, const ProgramP
         inet->setOnCloseApplicationCallback(nullptr);
     if (const peru::P<CNVXVideoManager> grabbers = app.getNVXVideoManager())
         grabbers->stopCleanupThread();
+    // An end asked from outside keeps a changed project there, and the next start offers it.
     const wxFileName autosave = app.getAutosaveFile();
-    if (autosave.FileExists())
+    if (autosave.FileExists() && !(frame && frame->keepsAutosave()))
         wxRemoveFile(autosave.GetFullPath());
     app.saveSettings(kSettingsKey);
     if (inet)
@@ -485,7 +477,9 @@ int runProgram(int argc, char** argv, const ProgramParts& parts)
     // ends without waiting, and without the static clean-up such a thread could still run into.
     if (peru::readingThreadsUnderWay() > 0) {
         startupReleaseInstance();
-        startupFlushDisplay();
+        // A process that ends with a thread held in the kernel keeps its connection to the X server open until that
+        // thread lets go, and every window it has not taken down with it.
+        peru::win32::closeDisplayConnection();
         // Not every stream: the one a held thread reads from stays locked by its read.
         std::fflush(stdout);
         std::fflush(stderr);

@@ -18,6 +18,7 @@
 
 #include "framework/core/toolkit/key_stand_in.h"
 #include "framework/core/toolkit/screen_fit.h"
+#include "framework/platform/toolkit/window_state.h"
 
 namespace graphics::components {
 
@@ -369,6 +370,32 @@ bool modalRunUnderWay()
         if (const auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
             return true;
     return false;
+}
+
+bool endInnermostModalRun()
+{
+    if (peru::win32::cancelToolkitDialogs())
+        return true;
+    std::vector<wxWindow*> runs;
+    for (const wxWeakRef<CModalFrame>& frame : runningFrames())
+        if (frame && frame->IsModal())
+            runs.push_back(frame.get());
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+            runs.push_back(dialog);
+    if (runs.empty())
+        return false;
+    // A run disables every other window of the program; ending one that is not innermost would end the loop of the
+    // innermost instead.
+    wxWindow* innermost = runs.back();
+    for (wxWindow* run : runs)
+        if (run->IsEnabled())
+            innermost = run;
+    if (auto* frame = dynamic_cast<CModalFrame*>(innermost))
+        frame->EndModal(wxID_CANCEL);
+    else
+        static_cast<wxDialog*>(innermost)->EndModal(wxID_CANCEL);
+    return true;
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(CModalFrameXmlHandler, wxXmlResourceHandler);

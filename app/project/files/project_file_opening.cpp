@@ -21,8 +21,13 @@ wxFileName offerAutosave(wxWindow* parent, const wxFileName& autosaveFile, const
                          u"An autosavefile was found.\nDo you want to load this file?"),
         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.autosaveload.caption", u"Found an autosave file"),
         wxYES_NO | wxICON_QUESTION | wxCENTRE);
-    if (question.ShowModal() == wxID_YES)
+    const int answer = question.ShowModal();
+    if (answer == wxID_YES)
         return found;
+    // Only a No lets it go: a question ended unanswered (the program asked to end meanwhile) keeps it for the next
+    // start.
+    if (answer != wxID_NO)
+        return {};
     wxLogNull quiet;
     wxRemoveFile(found.GetFullPath());
     return {};

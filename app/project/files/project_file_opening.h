@@ -10,7 +10,8 @@ class wxWindow;
 namespace med {
 
 // When autosaveFile exists and is young enough, asks whether to load it. Yes answers the file to load;
-// No deletes it and answers an invalid name, as does a missing or too old file (which is left alone).
+// No deletes it and answers an invalid name, as does a missing or too old file (which is left alone), and a question
+// ended without an answer (which keeps the file).
 wxFileName offerAutosave(wxWindow* parent, const wxFileName& autosaveFile, const wxDateTime& now);
 
 // The "Error" box of a failed load or save.

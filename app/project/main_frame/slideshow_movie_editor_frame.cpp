@@ -13,8 +13,10 @@
 #include <wx/app.h>
 #include <wx/datetime.h>
 #include <wx/dcmemory.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -1061,10 +1063,67 @@ void CSlideshowMovieEditorFrame::closeFromOutside()
         holdUntilProjectWorkEnds(AfterProjectWork::quit);
         return;
     }
-    if (!confirmLeaveModifiedProject())
+    if (m_endAnswers)
+        keepProjectInAutosave();
+    else if (!confirmLeaveModifiedProject())
         return;
     storeGeometry();
     endApplication();
+}
+
+namespace {
+
+// How long a save may go on once the end was asked: a short one ends written, a held one is stopped.
+constexpr std::chrono::seconds kSaveMomentOnEnd{2};
+constexpr int kEndTurnMilliseconds = 50;
+
+} // namespace
+
+// While the program ends without question, a dialog that would come is answered as its Cancel at once.
+struct CSlideshowMovieEditorFrame::EndAnswers : wxModalDialogHook
+{
+    EndAnswers() { Register(); }
+    ~EndAnswers() override { Unregister(); }
+    int Enter(wxDialog*) override { return wxID_CANCEL; }
+    void Exit(wxDialog*) override {}
+};
+
+void CSlideshowMovieEditorFrame::endWithoutQuestion()
+{
+    if (m_endAnswers)
+        return;
+    if (m_application)
+        m_application->logMessage(wxS("the program is asked to end\n"));
+    m_endAnswers = std::make_shared<EndAnswers>();
+    m_autosaveKept = m_autosaveOffered;
+    m_endAsked = std::chrono::steady_clock::now();
+    // A turn at a time, on whatever loop runs then: a modal run's, a load's or a save's wait, or the main loop.
+    m_endTimer = std::make_unique<wxTimer>();
+    m_endTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { continueEnd(); });
+    m_endTimer->Start(kEndTurnMilliseconds);
+    continueEnd();
+}
+
+void CSlideshowMovieEditorFrame::continueEnd()
+{
+    // The innermost run first: its code goes on once it returns, and may end the next one itself.
+    if (graphics::components::endInnermostModalRun())
+        return;
+    const bool saveHasItsMoment = std::chrono::steady_clock::now() - m_endAsked < kSaveMomentOnEnd;
+    bool working = false;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* progress = dynamic_cast<CStatusFrame*>(window);
+            progress && progress->IsShown() && !progress->IsBeingDeleted()) {
+            working = true;
+            if (!progress->isAbortRequested() && !(saveHasItsMoment && progress == m_saveProgress.get()))
+                progress->requestAbort();
+        }
+    // Quit's end only from the main loop itself: ended from a wait inside it, the main loop would go on.
+    wxEventLoopBase* const main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+    if (working || m_projectFileBusy || m_fileAddRunning || !main || wxEventLoopBase::GetActive() != main)
+        return;
+    m_endTimer->Stop();
+    closeFromOutside();
 }
 
 void CSlideshowMovieEditorFrame::holdUntilProjectWorkEnds(AfterProjectWork after)

@@ -139,6 +139,13 @@ public:
     // Quit and the online-services library's close request: asks about unsaved changes, then ends the program. Not
     // offered while a modal dialog is up. A load under way stops first, as at its Abort, and a save ends first.
     void closeFromOutside();
+    // The end asked from outside the program (a signal): it ends as Quit does, without the question. Modal runs end
+    // as Cancel, and one that comes meanwhile at once; a load, an add of files or a production stops as at its
+    // Abort; a save is given a moment before it is stopped, and the old file stays whole then. A changed project is
+    // kept in the autosave, which the next start offers.
+    void endWithoutQuestion();
+    // The end kept the autosave for the next start.
+    bool keepsAutosave() const { return m_autosaveKept; }
     // Why the program ended on its own, for the start-up's error dialog; empty otherwise.
     const wxString& getExitErrorText() const { return m_exitErrorText; }
     bool isInteractiveClose() const { return m_interactiveClose; }
@@ -610,6 +617,19 @@ private:
                              peru::P<CProjectFileWrite>& write);
     bool m_projectLoadLeftOut = false;
     bool m_projectArriving = false;
+    // The progress of the save under way, which an end without question stops once the save had its moment.
+    wxWeakRef<wxWindow> m_saveProgress;
+    // The end without question: what still runs is ended a turn at a time, then Quit's end follows.
+    struct EndAnswers;
+    std::shared_ptr<EndAnswers> m_endAnswers;
+    std::unique_ptr<wxTimer> m_endTimer;
+    std::chrono::steady_clock::time_point m_endAsked;
+    bool m_autosaveKept = false;
+    // The autosave is being offered at the start: an end meanwhile keeps it unanswered.
+    bool m_autosaveOffered = false;
+    void continueEnd();
+    // The project as it stands written into the autosave at once, and waited for a moment.
+    void keepProjectInAutosave();
     wxString m_loadingProjectFile;
     // Adding media files.
     bool m_fileAddRunning = false;

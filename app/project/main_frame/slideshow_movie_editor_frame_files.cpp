@@ -54,7 +54,8 @@ template <class Save> bool filesSaveOrReason(Save&& save, wxString& reason)
 
 bool CSlideshowMovieEditorFrame::projectFileExists(const wxFileName& file, bool whenUnknown)
 {
-    return m_projectFilePresence.exists(peru::toNativePathWx(file.GetFullPath()), peru::CFilePresence::kMoment, whenUnknown);
+    return m_projectFilePresence.exists(peru::toNativePathWx(file.GetFullPath()), peru::CFilePresence::kMoment,
+                                        whenUnknown);
 }
 
 bool CSlideshowMovieEditorFrame::beginProjectFileWork()
@@ -117,7 +118,9 @@ CSlideshowMovieEditorFrame::ProjectFileWork::ProjectFileWork(CSlideshowMovieEdit
 bool CSlideshowMovieEditorFrame::openInitialProject(bool offerAutosaveFile, int wizardMode, const wxString& path)
 {
     if (offerAutosaveFile && m_application) {
+        m_autosaveOffered = true;
         const wxFileName autosaveFile = offerAutosave(this, m_application->getAutosaveFile(), wxDateTime::Now());
+        m_autosaveOffered = false;
         if (autosaveFile.IsOk()) {
             loadProjectFile(autosaveFile, false, true);
             restartAutosaveTimer();
@@ -383,6 +386,7 @@ bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
         peru::P<CTrackListBoxVideoItemResolver> resolver;
         ~Held()
         {
+            frame.m_saveProgress = nullptr;
             status->Destroy();
             frame.Enable();
             if (resolver) {
@@ -394,6 +398,7 @@ bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
             }
         }
     } held{*this, new CKestrelStatusFrame(this), nullptr};
+    m_saveProgress = held.status;
     if (m_trackList)
         if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver();
             resolver && !resolver->isPaused()) {
@@ -571,6 +576,39 @@ void CSlideshowMovieEditorFrame::endAutosaveWrite()
         m_autosaveWrite->getFinished().wait(kAutosaveEndWaitMilliseconds);
         m_autosaveWrite = nullptr;
     }
+}
+
+void CSlideshowMovieEditorFrame::keepProjectInAutosave()
+{
+    endAutosaveWrite();
+    if (!m_application || !isModified())
+        return;
+    // The autosave there may be older than the project: it is written again whatever its turn said.
+    m_autosaveKept = true;
+    const wxString target = m_application->getAutosaveFile().GetFullPath();
+    wxString reason;
+    peru::P<CProjectFileWrite> write;
+    filesSaveOrReason(
+        [&] {
+            const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
+            while (snapshot && !snapshot->takeMore(projectTakingSlice())) {
+            }
+            m_wholeSnapshot = snapshot;
+            write = CProjectFileWrite::start(takeProjectWriteSource(), target, kAutosaveFileMode, kMaxProjectFileBytes);
+            return true;
+        },
+        reason);
+    m_wholeSnapshot = nullptr;
+    if (write && write->getFinished().wait(kAutosaveEndWaitMilliseconds) &&
+        write->getState() == CProjectFileWrite::State::written) {
+        m_application->logMessage(wxS("the changed project is kept in the autosave\n"));
+        return;
+    }
+    // One held on its disk is left to end on its own; the autosave before it stays.
+    if (write)
+        write->stop();
+    m_application->logError(wxS("the changed project could not be kept in the autosave: ") +
+                            (write ? write->getReason() : reason));
 }
 
 } // namespace med

@@ -8,4 +8,8 @@ namespace peru::win32 {
 // be asked.
 bool isWindowMapped(const wxWindow& window);
 
+// Every box GTK runs modally (a message box's own loop, the file chooser) is answered as its Cancel; whether there
+// was one.
+bool cancelToolkitDialogs();
+
 } // namespace peru::win32

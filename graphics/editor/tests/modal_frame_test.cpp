@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -241,6 +242,40 @@ TEST_F(ModalFrames, ARunEndedBeforeItsLoopStartsLeavesTheOtherWindowsEnabled)
         frame->Destroy();
         testsupport::flushEvents();
     }
+}
+
+// An end asked from outside (a signal) ends the runs from the inside out, each as Cancel: a dialog over a dialog over
+// the frame. Ending an outer run first would end the loop of the inner one.
+TEST_F(ModalFrames, AnEndAskedFromOutsideEndsTheInnermostRunFirstAsItsCancel)
+{
+    CModalFrame* frame = MakeFrame();
+    std::vector<std::string> ended;
+    bool innermostUp = false;
+    const auto code = [](int value) { return value == wxID_CANCEL ? std::string("cancel") : std::to_string(value); };
+    frame->CallAfter([&] {
+        wxDialog dialog(frame, wxID_ANY, "Dialog", wxPoint(40, 240), wxSize(200, 120));
+        dialog.CallAfter([&] {
+            wxDialog inner(&dialog, wxID_ANY, "Inner", wxPoint(80, 280), wxSize(200, 120));
+            inner.CallAfter([&] { innermostUp = true; });
+            ended.push_back("inner " + code(inner.ShowModal()));
+        });
+        ended.push_back("dialog " + code(dialog.ShowModal()));
+    });
+    // Once all three run, a turn at a time, as the program's end does.
+    wxTimer turns;
+    int endedRuns = 0;
+    turns.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (innermostUp && endInnermostModalRun())
+            ++endedRuns;
+    });
+    turns.Start(30);
+    CRunGuard guard(frame);
+    ended.push_back("frame " + code(frame->ShowModal()));
+    turns.Stop();
+    EXPECT_EQ(ended, (std::vector<std::string>{"inner cancel", "dialog cancel", "frame cancel"}));
+    EXPECT_EQ(endedRuns, 3);
+    EXPECT_FALSE(endInnermostModalRun()) << "no run is left";
+    EXPECT_TRUE(m_main->IsEnabled());
 }
 
 TEST_F(ModalFrames, ValidationFailureKeepsTheFrameOpenOutsideAModalRun)

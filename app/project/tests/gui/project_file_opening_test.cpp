@@ -67,6 +67,10 @@ TEST(ProjectFileOpening, AutosaveOfferByAgeAndAnswer)
     EXPECT_EQ(chosen, autosave);
     EXPECT_TRUE(autosave.FileExists());
 
+    wxTEST_DIALOG(chosen = med::offerAutosave(frame, autosave, now), wxExpectModal<wxMessageDialog>(wxCANCEL));
+    EXPECT_FALSE(chosen.IsOk());
+    EXPECT_TRUE(autosave.FileExists()) << "a question ended unanswered keeps the autosave";
+
     wxTEST_DIALOG(chosen = med::offerAutosave(frame, autosave, now), wxExpectModal<wxMessageDialog>(wxNO));
     EXPECT_FALSE(chosen.IsOk());
     EXPECT_FALSE(autosave.FileExists()) << "No deletes the autosave";

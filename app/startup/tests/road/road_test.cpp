@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -50,6 +52,7 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -2265,7 +2268,56 @@ TEST_F(RoadTest, ASecondSessionSharingTheTemporaryFolderKeepsALogOfItsOwn)
 // network share; on a file system that holds reads where the machine allows one, else behind a hold of the thumbnail
 // reader). The program runs in a process of its own, which this one watches: once Quit is given, that process ends
 // with the read still held, and the next start of the program goes on (the single-instance lock is free).
-class ProgramEndWithAHeldRead : public testing::TestWithParam<bool>
+// The stage of a whole run of the program under the window manager, with its media on a held share where wanted.
+class HeldShareStage : public testing::Test
+{
+protected:
+    // A run under the window manager: the program's folder, and a media folder beside it with a first picture.
+    struct Stage
+    {
+        std::string programFolder, media, first;
+    };
+    // A project of the one picture.
+    static std::string onePictureProject(const std::string& first)
+    {
+        return "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+               "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
+               first + "\" duration=\"4\"/></tracks></movieeditor>";
+    }
+    void setTheStage(Stage& stage)
+    {
+        ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
+        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
+        ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
+        stage.programFolder = roadProgramFolder(folders.root);
+        ASSERT_FALSE(stage.programFolder.empty());
+        stage.media = folders.root + "/media";
+        ::mkdir(stage.media.c_str(), 0700);
+        stage.first = stage.media + "/first.png";
+        kestrel::media::testgen::writePicture(stage.first, kestrel::media::testgen::PictureSpec{});
+    }
+
+    // The stage with a held file system on its media folder, holding the one-picture project `name`: the file system,
+    // or null when the test failed or was skipped (the machine allows no such file system).
+    std::unique_ptr<testsupport::CHeldFileSystem> setTheStageOnAHeldShare(Stage& stage, const std::string& name)
+    {
+        setTheStage(stage);
+        if (HasFatalFailure())
+            return nullptr;
+        std::string reason;
+        std::unique_ptr<testsupport::CHeldFileSystem> system = testsupport::CHeldFileSystem::mount(stage.media, reason);
+        if (!system) {
+            [&] { GTEST_SKIP() << reason; }();
+            return nullptr;
+        }
+        system->addFile(name, onePictureProject(stage.first), false);
+        return system;
+    }
+
+    testsupport::CWindowManager m_windowManager;
+};
+
+class ProgramEndWithAHeldRead : public HeldShareStage, public testing::WithParamInterface<bool>
 {
 protected:
     static constexpr const char* kChildRole = "LUMETTA_HELD_READ_CHILD";
@@ -2456,51 +2508,6 @@ protected:
         EXPECT_TRUE(endedInTime && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "a normal end, and nothing failed in the program's process";
     }
-
-    // A run under the window manager: the program's folder, and a media folder beside it with a first picture.
-    struct Stage
-    {
-        std::string programFolder, media, first;
-    };
-    // A project of the one picture.
-    static std::string onePictureProject(const std::string& first)
-    {
-        return "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
-               "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture filename=\"file://" +
-               first + "\" duration=\"4\"/></tracks></movieeditor>";
-    }
-    void setTheStage(Stage& stage)
-    {
-        ASSERT_EQ(m_windowManager.start(), "") << "the program runs under a window manager";
-        const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
-        ASSERT_FALSE(folders.root.empty()) << "TMPDIR";
-        stage.programFolder = roadProgramFolder(folders.root);
-        ASSERT_FALSE(stage.programFolder.empty());
-        stage.media = folders.root + "/media";
-        ::mkdir(stage.media.c_str(), 0700);
-        stage.first = stage.media + "/first.png";
-        kestrel::media::testgen::writePicture(stage.first, kestrel::media::testgen::PictureSpec{});
-    }
-
-    // The stage with a held file system on its media folder, holding the one-picture project `name`: the file system,
-    // or null when the test failed or was skipped (the machine allows no such file system).
-    std::unique_ptr<testsupport::CHeldFileSystem> setTheStageOnAHeldShare(Stage& stage, const std::string& name)
-    {
-        setTheStage(stage);
-        if (HasFatalFailure())
-            return nullptr;
-        std::string reason;
-        std::unique_ptr<testsupport::CHeldFileSystem> system =
-            testsupport::CHeldFileSystem::mount(stage.media, reason);
-        if (!system) {
-            [&] { GTEST_SKIP() << reason; }();
-            return nullptr;
-        }
-        system->addFile(name, onePictureProject(stage.first), false);
-        return system;
-    }
-
-    testsupport::CWindowManager m_windowManager;
 };
 
 TEST_P(ProgramEndWithAHeldRead, QuitEndsTheProgramAndTheNextStartGoesOn)
@@ -2609,5 +2616,253 @@ INSTANTIATE_TEST_SUITE_P(HeldReads, ProgramEndWithAHeldRead, testing::Values(fal
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "OnAFileSystemThatHoldsReads" : "BehindTheThumbnailReadersHold";
                          });
+
+// TERM while a thread of the program is held in the kernel: the program ends as Quit ends it, without its question,
+// and its windows go with it at once, not when the share lets the thread go. A changed project is kept in the
+// autosave. The program runs in a process of its own, which this one signals and watches on the X server.
+struct TermRow
+{
+    const char* name;
+    // What holds a thread on the share: a picture's read, the project file's read or the making of the saved file.
+    enum class Hold { picture, project, save } hold;
+    // The project is changed before TERM comes, and so kept in the autosave.
+    bool changed;
+    // TERM comes while the question about the changed project is up.
+    bool question;
+    // Or INT (Ctrl+C in the terminal) or HUP (the terminal gone), which ask the same.
+    int signal = SIGTERM;
+};
+
+std::ostream& operator<<(std::ostream& out, const TermRow& row)
+{
+    return out << row.name;
+}
+
+class ProgramEndOnTerm : public HeldShareStage, public testing::WithParamInterface<TermRow>
+{
+protected:
+    static constexpr const char* kChildRow = "LUMETTA_TERM_CHILD";
+
+    // The program as the row has it, with the mark written once it is where TERM should find it.
+    static void runTheProgram(const TermRow& row)
+    {
+        // The single-instance lock is this case's own: another test program's start may hold the one of its folders.
+        if (const char* runtime = std::getenv("LUMETTA_TERM_RUNTIME"))
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        const std::string programFolder = std::getenv("LUMETTA_TERM_PROGRAM");
+        const std::string project = std::getenv("LUMETTA_TERM_PROJECT");
+        const std::string ready = std::getenv("LUMETTA_TERM_READY");
+        struct QuestionUp : wxModalDialogHook
+        {
+            explicit QuestionUp(std::string mark) : ready(std::move(mark)) { Register(); }
+            ~QuestionUp() override { Unregister(); }
+            int Enter(wxDialog* dialog) override
+            {
+                if (wxDynamicCast(dialog, wxMessageDialog))
+                    std::ofstream(ready) << "question";
+                return wxID_NONE;
+            }
+            void Exit(wxDialog*) override {}
+            std::string ready;
+        };
+        static std::unique_ptr<QuestionUp> question;
+        const int code = testsupport::runProgramThen(
+            programFolder, {"-open", project}, [row, ready](med::CSlideshowMovieEditorFrame& frame) {
+                if (row.changed)
+                    frame.markModified();
+                if (row.hold == TermRow::Hold::save) {
+                    wxCommandEvent save(wxEVT_MENU, med::CSlideshowMovieEditorFrame::kSaveProjectId);
+                    save.SetEventObject(&frame);
+                    frame.ProcessWindowEvent(save);
+                } else if (row.question) {
+                    question = std::make_unique<QuestionUp>(ready);
+                    wxCommandEvent next(wxEVT_MENU, med::CSlideshowMovieEditorFrame::kNewProjectId);
+                    next.SetEventObject(&frame);
+                    frame.ProcessWindowEvent(next);
+                } else {
+                    std::ofstream(ready) << "idle";
+                }
+            });
+        EXPECT_EQ(code, med::kExitNormal);
+    }
+
+    // The program's windows on the X server: those that name its process, at any depth (a window manager frames
+    // them).
+    static int windowsOf(Display* display, pid_t process)
+    {
+        XSync(display, False);
+        // A window gone meanwhile answers with an error, and names no process.
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        int count = 0;
+        std::vector<Window> pending{DefaultRootWindow(display)};
+        while (!pending.empty()) {
+            const Window window = pending.back();
+            pending.pop_back();
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &data) == Success &&
+                data && format == 32 && items == 1 &&
+                static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == process)
+                ++count;
+            if (data)
+                XFree(data);
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int number = 0;
+            // A window gone meanwhile has no children to walk.
+            if (XQueryTree(display, window, &root, &parent, &children, &number) && children) {
+                pending.insert(pending.end(), children, children + number);
+                XFree(children);
+            }
+        }
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        return count;
+    }
+};
+
+TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
+{
+    const TermRow& row = GetParam();
+    if (const char* child = std::getenv(kChildRow)) {
+        if (row.name == std::string(child))
+            runTheProgram(row);
+        return;
+    }
+    Stage stage;
+    const char* project = row.hold == TermRow::Hold::save ? "show.sedprj" : "held.sedprj";
+    std::unique_ptr<testsupport::CHeldFileSystem> system = setTheStageOnAHeldShare(stage, project);
+    if (!system)
+        return;
+    const testsupport::PrivateUserFolders folders = testsupport::makePrivateUserFolders();
+    // An autosave of an earlier case would be offered at the start, before the window could be found idle.
+    std::remove(folders.autosaveFile.c_str());
+    const std::string projectText = onePictureProject(stage.first);
+    std::string projectPath = system->pathOf(project);
+    if (row.hold == TermRow::Hold::picture) {
+        // The project beside the share, its second picture on it: the thumbnail worker's read is held.
+        const std::string local = stage.media + "/local.png";
+        kestrel::media::testgen::writePicture(local, kestrel::media::testgen::PictureSpec{});
+        system->addFile("held.png", testsupport::readFileText(local), true);
+        projectPath = stage.media + "/picture.sedprj";
+        std::ofstream(projectPath) << "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                                      "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture "
+                                      "filename=\"file://"
+                                   << stage.first << "\" duration=\"4\"/><picture filename=\"file://"
+                                   << system->pathOf("held.png") << "\" duration=\"4\"/></tracks></movieeditor>";
+    } else if (row.hold == TermRow::Hold::project) {
+        // A project whose reads are held: the load that -open starts waits in the kernel.
+        system->addFile("held2.sedprj", projectText, true);
+        projectPath = system->pathOf("held2.sedprj");
+    } else {
+        system->holdNewFiles();
+    }
+    const std::string ready = stage.media + "/ready";
+    std::remove(ready.c_str());
+
+    const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
+    std::string self = "/proc/self/exe";
+    std::string filter = std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name();
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    ::setenv(kChildRow, row.name, 1);
+    ::setenv("LUMETTA_TERM_PROGRAM", stage.programFolder.c_str(), 1);
+    ::setenv("LUMETTA_TERM_PROJECT", projectPath.c_str(), 1);
+    ::setenv("LUMETTA_TERM_READY", ready.c_str(), 1);
+    ::setenv("LUMETTA_TERM_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
+    std::fflush(stdout);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+    ::unsetenv(kChildRow);
+    ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+    Display* display = XOpenDisplay(nullptr);
+    const auto held = [&] {
+        switch (row.hold) {
+        case TermRow::Hold::save:
+            return system->waitingNewFiles() > 0;
+        case TermRow::Hold::project:
+            return system->waitingReads() > 0;
+        case TermRow::Hold::picture:
+            return system->waitingReads() > 0 && testsupport::pathExists(ready);
+        }
+        return false;
+    };
+    // Guards against a hang; never a measure of speed.
+    const auto startedUntil = Clock::now() + std::chrono::seconds(60);
+    while (!(held() && display && windowsOf(display, child) > 0) && Clock::now() < startedUntil)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(held()) << "a thread of the program is held on the share, and it waits where TERM should find it";
+    const int windowsBefore = display ? windowsOf(display, child) : 0;
+    EXPECT_GT(windowsBefore, 0) << "the program's windows are found on the X server";
+
+    int status = 0;
+    bool reaped = false;
+    const auto ended = [&] {
+        if (!reaped && ::waitpid(child, &status, WNOHANG) == child)
+            reaped = true;
+        if (reaped)
+            return true;
+        // All that is left of it is the thread the kernel holds.
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::size_t after = text.rfind(')');
+        return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
+    };
+    const auto term = Clock::now();
+    ::kill(child, row.signal);
+    std::optional<Clock::duration> windowsGone, processEnded;
+    const auto until = term + std::chrono::seconds(40);
+    while ((!windowsGone || !processEnded) && Clock::now() < until) {
+        if (!windowsGone && display && windowsOf(display, child) == 0)
+            windowsGone = Clock::now() - term;
+        if (!processEnded && ended())
+            processEnded = Clock::now() - term;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto ms = [](const std::optional<Clock::duration>& span) {
+        return span ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*span).count()) + " ms"
+                    : std::string("not within 40 s");
+    };
+    std::printf("%s: windows gone %s, process ended %s\n", row.name, ms(windowsGone).c_str(), ms(processEnded).c_str());
+    RecordProperty("windowsGone", ms(windowsGone));
+    RecordProperty("processEnded", ms(processEnded));
+    EXPECT_TRUE(windowsGone) << "no window of the program is left on the X server";
+    EXPECT_TRUE(processEnded) << "the program ended";
+    EXPECT_TRUE(held()) << "its thread is still held";
+    if (display)
+        XCloseDisplay(display);
+
+    system->release();
+    if (!processEnded)
+        ::kill(child, SIGKILL);
+    if (!reaped)
+        ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a normal end, and nothing failed in the program";
+    const std::string autosave = testsupport::readFileText(folders.autosaveFile);
+    if (row.changed) {
+        EXPECT_NE(autosave.find(stage.first), std::string::npos) << "the changed project is kept in the autosave";
+    } else {
+        EXPECT_FALSE(testsupport::pathExists(folders.autosaveFile)) << "nothing changed, nothing kept";
+    }
+    if (row.hold == TermRow::Hold::save) {
+        EXPECT_EQ(testsupport::readFileText(system->pathOf(project)), projectText) << "the old project stays whole";
+    }
+    system.reset();
+    std::remove(folders.autosaveFile.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProgramEndOnTerm,
+    testing::Values(TermRow{"IdleWithAChangedProject", TermRow::Hold::picture, true, false},
+                    TermRow{"DuringALoadWhoseReadIsHeld", TermRow::Hold::project, false, false},
+                    TermRow{"DuringASaveWhoseWriteIsHeld", TermRow::Hold::save, true, false},
+                    TermRow{"DuringTheQuestionAboutTheChangedProject", TermRow::Hold::picture, true, true},
+                    TermRow{"IntIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGINT},
+                    TermRow{"HupIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGHUP}),
+    [](const testing::TestParamInfo<TermRow>& info) { return std::string(info.param.name); });
 
 } // namespace
