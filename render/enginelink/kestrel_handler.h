@@ -55,6 +55,7 @@ public:
     // How long the engine may work on one file before it gives up (30 s unless set); the wait for its answer ends a
     // little after that, however the engine fares.
     void setProbeTimeLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds getProbeTimeLimit() const { return std::chrono::milliseconds(m_probeLimitMs.load()); }
     // Called on the probe's thread before the engine reads the file (its path as the file system knows it): a test
     // holds the read there as a hung network share would, asking nobody whether to go on. Empty for none.
     using ProbeHold = std::function<void(const std::string& path)>;
