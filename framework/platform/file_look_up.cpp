@@ -76,7 +76,9 @@ void askOnThread(const std::shared_ptr<LookUpRun>& run, std::size_t thread)
         } else {
             run->decide(index, answer);
         }
-        run->changed.notify_all();
+        // The asker looks at the held questions between its waits; only the last answer needs to wake it.
+        if (run->decidedCount == run->paths.size())
+            run->changed.notify_all();
     }
 }
 
