@@ -63,6 +63,12 @@ std::unique_ptr<CHeldFileSystem> CHeldFileSystem::mount(const std::string& paren
     const int stop = ::eventfd(0, EFD_CLOEXEC);
     std::unique_ptr<CHeldFileSystem> system(new CHeldFileSystem(pattern, device, stop));
     system->m_server = std::thread([raw = system.get()] { raw->serve(); });
+    // Answered once the kernel has the file system's first answer: a look-up begun before it takes its folder whole
+    // (the kernel has not heard yet that names are looked up in parallel), and one held then would hold the others.
+    struct stat root
+    {
+    };
+    ::stat(system->m_folder.c_str(), &root);
     return system;
 }
 

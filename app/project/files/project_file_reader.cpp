@@ -18,10 +18,12 @@
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
 #include "framework/core/text/checked_number.h"
+#include "framework/core/text/wx_string.h"
 #include "framework/core/text/xml_nesting.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/wx_util.h"
 #include "framework/core/toolkit/xml_load.h"
+#include "framework/platform/file_look_up.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
 #include "render/model/credits_wizard_result.h"
@@ -205,7 +207,18 @@ void CSettingsReader::reportProgress(int step)
 
 bool CSettingsReader::parse()
 {
+    m_unanswered.clear();
+    const bool parsed = parseRecords();
+    if (!m_cancelled)
+        lookUpRecordFiles();
+    m_namedFiles.clear();
+    return parsed && !m_cancelled;
+}
+
+bool CSettingsReader::parseRecords()
+{
     m_records.clear();
+    m_namedFiles.clear();
     m_settings.clear();
     m_listSettings.clear();
     m_messages.clear();
@@ -239,12 +252,15 @@ bool CSettingsReader::parse()
             wxString file;
             file.swap(m_file);
             // The file is read here, on the load thread.
-            const ProjectReadResult read =
-                readProjectBytes(file, fileBytes, [&bytesDone](std::uint64_t done, std::uint64_t total) {
-                    return bytesDone(done, 0, total);
-                });
+            const ProjectReadResult read = readProjectBytes(
+                file, fileBytes,
+                [&bytesDone](std::uint64_t done, std::uint64_t total) { return bytesDone(done, 0, total); },
+                m_lookUpLimit);
             if (read == ProjectReadResult::stopped)
                 m_cancelled = true;
+            // As a file the project names whose read outlasts the time it is given: the load ends with its error box.
+            if (read == ProjectReadResult::unanswered)
+                throw CError(7, projectFileUnansweredRefusal(m_lookUpLimit));
             // Told here, on the load thread: the file's size is asked of the open file, never on the window's thread,
             // which a hung share would hold.
             if (read == ProjectReadResult::tooLarge)
@@ -410,13 +426,13 @@ bool CSettingsReader::readTracks(const wxXmlNode* element)
     return true;
 }
 
-wxString CSettingsReader::localFileOf(const wxString& entryText)
+wxString CSettingsReader::localPathOf(const wxString& entryText)
 {
-    // A show names the same few pictures again and again: each is looked up once.
+    // A show names the same few pictures again and again.
     for (const auto& [entry, file] : m_recentFiles)
         if (entry == entryText)
             return file;
-    const wxString file = projectEntryToLocalFile(entryText);
+    const wxString file = projectEntryToLocalPath(entryText);
     m_recentFiles[m_nextRecentFile] = {entryText, file};
     m_nextRecentFile = (m_nextRecentFile + 1) % m_recentFiles.size();
     return file;
@@ -442,12 +458,9 @@ bool CSettingsReader::readVideo(const wxXmlNode* element)
     record.duration = number_rule::duration(projectFileReaderNumber(element, "duration", -1), -1);
     if (record.startTime == -1 || record.duration == -1)
         return false;
-    record.file = projectEntryToLocalFile(entry);
-    if (record.file.empty()) {
-        noteMissingFile(entry);
-        return false;
-    }
+    record.file = localPathOf(entry);
     record.cuts = readCuts(wxutil::findChildElement(element, "cuts"));
+    m_namedFiles.push_back({m_records.size(), 0, record.file.empty() ? entry : wxString()});
     m_records.emplace_back(std::move(record));
     return true;
 }
@@ -474,12 +487,7 @@ bool CSettingsReader::readPicture(const wxXmlNode* element)
     if (entry.empty())
         return false;
     ProjectPictureRecord record;
-    record.file = localFileOf(entry);
-    if (record.file.empty()) {
-        // Listed, so the user learns why the next save no longer holds it.
-        noteMissingFile(entry);
-        return false;
-    }
+    record.file = localPathOf(entry);
     record.duration = number_rule::duration(projectFileReaderNumber(element, "duration", 30), 30);
     record.rotation = projectFileRotation(projectFileReaderNumber(element, "rotation", 0));
     record.autoResizable = wxutil::getBoolAttribute(element, "autoresizable", true);
@@ -487,6 +495,7 @@ bool CSettingsReader::readPicture(const wxXmlNode* element)
         record.kenBurns = CKenBurnsParams::create();
         record.kenBurns->readXml(kenBurns);
     }
+    m_namedFiles.push_back({m_records.size(), 0, record.file.empty() ? entry : wxString()});
     m_records.emplace_back(std::move(record));
     return true;
 }
@@ -518,22 +527,91 @@ bool CSettingsReader::readMusic(const wxXmlNode* element)
     std::vector<wxXmlNode*> children;
     wxutil::findChildElements(element, "music", children);
     ProjectMusicRecord record;
-    wxArrayString missing;
+    wxArrayString entries;
     for (const wxXmlNode* music : children) {
         const wxString entry = wxutil::getPropVal(music, "filename", wxString());
         if (entry.empty())
             return false;
-        const wxString file = projectEntryToLocalFile(entry);
-        if (file.empty())
-            missing.Add(entry);
-        else
-            record.files.Add(file);
+        entries.Add(entry);
+        record.files.Add(localPathOf(entry));
     }
-    for (const wxString& entry : missing)
-        noteMissingFile(entry);
-    if (!record.files.empty())
-        m_records.emplace_back(std::move(record));
+    if (record.files.empty())
+        return true;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        m_namedFiles.push_back({m_records.size(), i, record.files[i].empty() ? entries[i] : wxString()});
+    m_records.emplace_back(std::move(record));
     return true;
+}
+
+void CSettingsReader::lookUpRecordFiles()
+{
+    const auto pathOf = [this](const NamedFile& named) -> const wxString& {
+        ProjectFileRecord& record = m_records[named.record];
+        if (const auto* picture = std::get_if<ProjectPictureRecord>(&record))
+            return picture->file;
+        if (const auto* clip = std::get_if<ProjectVideoClipRecord>(&record))
+            return clip->file;
+        return std::get<ProjectMusicRecord>(record).files[named.file];
+    };
+    // Each file once, however often the show names it.
+    std::vector<std::string> natives;
+    std::map<wxString, std::size_t> asked;
+    constexpr std::size_t kNoFile = std::size_t(-1);
+    std::vector<std::size_t> questionOf;
+    questionOf.reserve(m_namedFiles.size());
+    for (const NamedFile& named : m_namedFiles) {
+        const wxString& path = pathOf(named);
+        if (path.empty()) {
+            questionOf.push_back(kNoFile);
+            continue;
+        }
+        const auto [at, added] = asked.emplace(path, natives.size());
+        if (added)
+            natives.push_back(peru::toNativePathWx(path));
+        questionOf.push_back(at->second);
+    }
+    asked.clear();
+    const std::vector<peru::FileLookUp> answers =
+        peru::lookUpFiles(natives, m_lookUpLimit, [this] { return m_statusFrame.isAbortRequested(); });
+    if (m_statusFrame.isAbortRequested()) {
+        m_cancelled = true;
+        return;
+    }
+    // Whether the named file stays; one that does not is listed, so the user learns why the next save no longer
+    // holds it.
+    const auto keeps = [&](std::size_t n) {
+        const peru::FileLookUp answer =
+            questionOf[n] == kNoFile ? peru::FileLookUp::notRegular : answers[questionOf[n]];
+        if (answer == peru::FileLookUp::regular)
+            return true;
+        if (answer == peru::FileLookUp::unanswered) {
+            m_leftOut = true;
+            m_unanswered.emplace_back(pathOf(m_namedFiles[n]));
+        } else {
+            const NamedFile& named = m_namedFiles[n];
+            noteMissingFile(named.entry.empty() ? pathOf(named) : named.entry);
+        }
+        return false;
+    };
+    std::vector<ProjectFileRecord> kept;
+    kept.reserve(m_records.size());
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < m_records.size(); ++r) {
+        if (auto* music = std::get_if<ProjectMusicRecord>(&m_records[r])) {
+            wxArrayString files;
+            for (; n < m_namedFiles.size() && m_namedFiles[n].record == r; ++n)
+                if (keeps(n))
+                    files.Add(music->files[m_namedFiles[n].file]);
+            if (files.empty())
+                continue;
+            music->files = files;
+        } else if (n < m_namedFiles.size() && m_namedFiles[n].record == r) {
+            if (!keeps(n++))
+                continue;
+        }
+        kept.push_back(std::move(m_records[r]));
+    }
+    m_records.swap(kept);
 }
 
 bool CSettingsReader::readSubtitles(const wxXmlNode* element)
@@ -629,7 +707,8 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
     {
         CSettingsReader& reader;
         IProjectFileSink& sink;
-        // Clips the load's probe found the engine cannot play (or could not read in its time).
+        // Files the file system did not answer about in time, then clips the load's probe found the engine cannot
+        // play (or could not read in its time).
         std::vector<wxFileName> unplayableClips;
 
         void operator()(const ProjectDisplaySystemRecord& r)
@@ -692,7 +771,7 @@ bool CSettingsReader::replay(IProjectFileSink& sink, const ReplayProgress& progr
                     element->setOwnerItem(item.get());
         }
     };
-    Replay replayer{*this, sink, {}};
+    Replay replayer{*this, sink, m_unanswered};
     const std::size_t total = m_records.size();
     for (std::size_t done = 0; done < total; ++done) {
         if (progress && done % 256 == 0 && done > 0 && !progress(done, total)) {

@@ -5,6 +5,7 @@
 // replays those records into a sink (the track list and the music manager); credits results and
 // subtitle documents, which make bitmaps, are only loaded from their XML during that replay.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <wx/arrstr.h>
+#include <wx/filename.h>
 #include <wx/string.h>
 
 #include "app/core/catalogues/plugin_manager.h"
@@ -190,6 +192,9 @@ public:
     // status frame's bar showing how far, and Abort stops it.
     void setFile(const wxString& path);
     bool parse() override;
+    // How long the file system is waited for about one file the project names, and for the project file's open: a
+    // file on a share that hangs is then taken as one that cannot be read (30 s unless set).
+    void setLookUpLimit(std::chrono::milliseconds limit) { m_lookUpLimit = limit; }
     wxString getSetting(const wxString& key) override;
     wxArrayString getListSetting(const wxString& key);
 
@@ -240,8 +245,13 @@ private:
     bool readCredits(const wxXmlNode* element);
     bool readMusic(const wxXmlNode* element);
     bool readSubtitles(const wxXmlNode* element);
-    // The local file of a picture's entry, or empty (projectEntryToLocalFile), for the last few entries from memory.
-    wxString localFileOf(const wxString& entryText);
+    bool parseRecords();
+    // The local path of an entry, or empty (projectEntryToLocalPath), for the last few entries from memory; the file
+    // is looked up once the records are read.
+    wxString localPathOf(const wxString& entryText);
+    // Asks the file system about every file the records name at once, no longer than the limit for each: those that
+    // are not there are left out and listed, as are those it did not answer about in time.
+    void lookUpRecordFiles();
     void noteMissingFile(const wxString& entryText);
 
     peru::P<CPluginManager> m_transitions;
@@ -277,6 +287,19 @@ private:
     std::int32_t m_aspectRatioKind = 0;
     std::int32_t m_videoNormKind = 0;
     std::vector<ProjectFileRecord> m_records;
+    // Each file entry of the records, in their order, until it is looked up.
+    struct NamedFile
+    {
+        std::size_t record = 0;
+        // Which of a music record's files.
+        std::size_t file = 0;
+        // The entry as written, when it names no local file: the list of missing files shows it.
+        wxString entry;
+    };
+    std::vector<NamedFile> m_namedFiles;
+    // Files left out because the file system did not answer about them in time.
+    std::vector<wxFileName> m_unanswered;
+    std::chrono::milliseconds m_lookUpLimit{30000};
     std::array<std::pair<wxString, wxString>, 8> m_recentFiles;
     std::size_t m_nextRecentFile = 0;
 };

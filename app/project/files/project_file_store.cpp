@@ -4,6 +4,7 @@
 #include "framework/core/io/regular_file.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/xml_load.h"
+#include "framework/platform/file_look_up.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,11 +92,26 @@ void setProjectReadHold(std::function<void(const std::string& path)> hold)
         hold ? std::make_shared<const std::function<void(const std::string&)>>(std::move(hold)) : nullptr;
 }
 
-ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress)
+wxString projectFileUnansweredRefusal(std::chrono::milliseconds within)
+{
+    return wxString::Format("the file did not answer within %g seconds", double(within.count()) / 1000.0);
+}
+
+ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress,
+                                   std::chrono::milliseconds openWithin)
 {
     bytes.clear();
     // A FIFO or a device under a project's name is no project: it is never waited on.
-    const int fd = peru::openRegularFile(std::string(path.fn_str()));
+    int fd = -1;
+    if (openWithin.count() > 0) {
+        bool unanswered = false;
+        fd = peru::openRegularFileWithin(std::string(path.fn_str()), openWithin, unanswered,
+                                         [&progress] { return progress && !progress(0, 0); });
+        if (unanswered)
+            return progress && !progress(0, 0) ? ProjectReadResult::stopped : ProjectReadResult::unanswered;
+    } else {
+        fd = peru::openRegularFile(std::string(path.fn_str()));
+    }
     if (fd < 0)
         return ProjectReadResult::failed;
     struct Closer

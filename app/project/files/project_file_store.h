@@ -2,6 +2,7 @@
 // The project's file side that needs no window: writing a project or autosave text so that a failed
 // write never costs the old file, reading it back, the rules of the opening step, and the project
 // file and modified flags of the New, Load, Save and autosave commands.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,10 +43,15 @@ inline constexpr std::uint64_t kMaxProjectFileBytes = std::uint64_t(128) << 20;
 wxString projectFileSizeRefusal(std::uint64_t size);
 // How far a read has come, in bytes; answering false stops it.
 using ProjectReadProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
-enum class ProjectReadResult { read, failed, stopped, tooLarge };
+enum class ProjectReadResult { read, failed, stopped, tooLarge, unanswered };
 // The file's bytes as they stand, undecoded, read in pieces that progress hears of; failed when it cannot be read,
-// tooLarge when it is larger than kMaxProjectFileBytes. It takes memory of the file's size, once.
-ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress = {});
+// tooLarge when it is larger than kMaxProjectFileBytes. It takes memory of the file's size, once. With openWithin, the
+// file is opened on a thread of its own and waited for no longer than that (a share that hangs holds the open's
+// look-up for good): unanswered then, and stopped when progress(0, 0), asked meanwhile, answers false.
+ProjectReadResult readProjectBytes(const wxString& path, std::string& bytes, const ProjectReadProgress& progress = {},
+                                   std::chrono::milliseconds openWithin = {});
+// Why a project file whose open did not answer within that time is not read.
+wxString projectFileUnansweredRefusal(std::chrono::milliseconds within);
 // For tests: hold runs with the file's native path before readProjectBytes reads an opened file, as a read from a hung
 // network share holds; empty takes it away.
 void setProjectReadHold(std::function<void(const std::string& path)> hold);

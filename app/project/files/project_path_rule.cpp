@@ -17,7 +17,7 @@ bool projectPathRuleIsLocalHost(const peru::String& host)
 
 } // namespace
 
-wxString projectEntryToLocalFile(const wxString& entryText)
+wxString projectEntryToLocalPath(const wxString& entryText)
 {
     if (entryText.empty())
         return wxString();
@@ -36,9 +36,17 @@ wxString projectEntryToLocalFile(const wxString& entryText)
     // Relative references would depend on the working folder; a drive-letter path is one of them here.
     if (!native.StartsWith("/"))
         return wxString();
-    // An escaped NUL would make the check below look at a shorter path than the one kept.
+    // An escaped NUL would make a look-up of it ask about a shorter path than the one kept.
     if (native.find(wxUniChar(0)) != wxString::npos)
         return wxString();
+    return native;
+}
+
+wxString projectEntryToLocalFile(const wxString& entryText)
+{
+    const wxString native = projectEntryToLocalPath(entryText);
+    if (native.empty())
+        return native;
     struct stat info;
     // stat only reads the inode, so even a FIFO or a device is looked at without being opened.
     if (::stat(peru::toNativePathWx(native).c_str(), &info) != 0 || !S_ISREG(info.st_mode))

@@ -9,5 +9,7 @@ namespace med {
 
 // The native path of the file the entry names when it is a regular local file; empty otherwise.
 wxString projectEntryToLocalFile(const wxString& entryText);
+// The same without asking the file system: the native path the entry names when it may name a local file, else empty.
+wxString projectEntryToLocalPath(const wxString& entryText);
 
 } // namespace med

@@ -29,6 +29,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/key_stand_in.h"
 #include "graphics/document/toolkit_helpers.h"
+#include "render/enginelink/kestrel_handler.h"
 #include "render/writers/tracklist_writer_base.h"
 #include "render/writers/xml_writer.h"
 
@@ -300,6 +301,9 @@ void CSlideshowEditorFrame::loadStateWith(const std::function<void(CSettingsRead
     const peru::P<CMusicManager> music =
         getMusicManager() ? peru::adoptPtr(new CMusicManager) : peru::P<CMusicManager>();
     const peru::P<CSettingsReader> reader = CSettingsReader::create(transitions, showProgress);
+    // A file on a share that hangs is given up on as a read of it is.
+    if (app && app->getKestrelHandler())
+        reader->setLookUpLimit(app->getKestrelHandler()->getProbeTimeLimit());
 
     CKestrelStatusFrame* status = nullptr;
     if (showProgress) {

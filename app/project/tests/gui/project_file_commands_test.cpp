@@ -2082,6 +2082,79 @@ TEST_P(ProjectFileHeldReads, ALoadOfAFileWhoseLookUpNeverReturnsEndsAtAbort)
     EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), held);
 }
 
+// A project whose picture, music or clip lies on a share whose look-ups never return, or whose own file does: the load
+// ends by itself at the probe's time limit, as a read that outlasts it does, and a box names the file. A file the
+// project names is left out and the rest of the project comes; the project's own file leaves the project the window
+// had.
+TEST_P(ProjectFileHeldReads, ALoadWhoseFileLookUpNeverReturnsEndsAtTheTimeLimit)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "a look-up is held only on a file system that holds it";
+    getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(300));
+    const wxString text = savedProjectText();
+    const wxString good = m_folder + "/good.sedprj";
+    commandsWrite(good, text);
+    const auto onShare = [this](const std::string& name, const wxString& bytes = wxString()) {
+        m_system->addFile(name, bytes.utf8_string(), false);
+        return wxString::FromUTF8(m_system->pathOf(name));
+    };
+    const auto withTrack = [&text](const wxString& track) {
+        wxString project = text;
+        EXPECT_EQ(project.Replace("</tracks>", track + "</tracks>"), 1u);
+        return project;
+    };
+    struct Case
+    {
+        const char* name;
+        wxString project;
+        // The file named in the box; the project's own leaves the window's project.
+        wxString named;
+        bool own;
+    };
+    const wxString heldPicture = onShare("picture.png"), heldMusic = onShare("music.wav"),
+                   heldClip = onShare("clip.mp4");
+    const wxString ownFile = onShare("held.sedprj", text);
+    const auto beside = [this](const char* name, const wxString& project) {
+        const wxString path = m_folder + "/" + name;
+        commandsWrite(path, project);
+        return path;
+    };
+    const Case cases[] = {
+        {"picture",
+         beside("picture.sedprj", withTrack("<picture filename=\"file://" + heldPicture + "\" duration=\"4\"/>")),
+         "picture.png", false},
+        {"music", beside("music.sedprj", withMusic(text, heldMusic)), "music.wav", false},
+        {"clip",
+         beside("clip.sedprj",
+                withTrack("<video filename=\"file://" + heldClip + "\" starttime=\"0\" duration=\"3\"/>")),
+         "clip.mp4", false},
+        {"project file", ownFile, ownFile, true},
+    };
+    for (const char* name : {"picture.png", "music.wav", "clip.mp4", "held.sedprj"})
+        m_system->holdLookupsOf(name);
+    const testsupport::CHeldShareGuard guard(*m_system);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(good), true));
+        m_frame->addPicture(picture("c.png"));
+        std::vector<wxString> texts;
+        main_window_test::DialogAnswers answers({wxID_OK});
+        answers.onBox = [&texts](const wxString& said) { texts.push_back(said); };
+        EXPECT_EQ(m_frame->loadProjectFile(wxFileName(c.project), true), !c.own);
+        EXPECT_FALSE(guard.released()) << "the load waited for the share";
+        EXPECT_EQ(answers.seen, c.own ? Seen{"box: Error"} : Seen{"box: Error while opening"});
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].Find(c.own ? c.named : "\n" + c.named + "\n"), wxNOT_FOUND) << texts[0];
+        EXPECT_EQ(pictures(), c.own ? 3 : 2);
+        EXPECT_EQ(m_frame->getProjectFile().GetFullPath(), c.own ? good : c.project);
+        EXPECT_TRUE(m_frame->isModified()) << "the project the window has is not the file's";
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_FALSE(m_frame->isProjectFileBusy());
+        EXPECT_EQ(m_frame->getMusicManager()->getCount(), 0);
+        m_frame->Show();
+    }
+}
+
 // A project loaded from a share that then stops answering its look-ups: an edit takes its step and marks the title at
 // once, the path still named; Save writes there, held in the new file's making until Abort, clicked, ends it, the
 // project unsaved. Once the share answers, the title follows what it says.
