@@ -30,10 +30,11 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "rows_draw_show.h"
 #include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
-#include "rows_draw_show.h"
+#include "tests/support/x_keyboard.h"
 
 using namespace med;
 
@@ -420,4 +421,50 @@ TEST_F(DialogPlacesUnderAWindowManager, EditShapeOfTheClipEditorIsCentredOnTheMa
                               std::to_string(main.width) + "x" + std::to_string(main.height);
     EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
     EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+}
+
+// Settings > Language and ? > About come up centred on the main window, and Escape on the keyboard closes each of them
+// as its Cancel or Close button does.
+TEST_F(DialogPlacesUnderAWindowManager, LanguageAndAboutAreCentredOnTheMainWindowAndCloseWithEscape)
+{
+    if (ranElsewhere())
+        return;
+    frame = main_window_test::openWindow<PlacesFrame>();
+    // Away from the screen's middle, so that a dialog centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    const wxRect main = placeOnceStill(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+
+    PlaceWatch watch(display, *frame);
+    std::map<std::string, bool> escaped;
+    for (const char* name : {"Select Language", "About"})
+        watch.steps[name] = [this, &escaped, name](wxDialog& dialog) {
+            EXPECT_TRUE(testsupport::keyboardTo(dialog));
+            testsupport::typeOnKeyboard(display, "\x1b");
+            escaped[name] = testsupport::yieldAndPumpUntil([&] { return !dialog.IsModal(); });
+            if (!escaped[name])
+                dialog.EndModal(wxID_CANCEL);
+        };
+    for (const int command :
+         {int(CSlideshowMovieEditorFrame::kSelectLanguageId), int(CSlideshowMovieEditorFrame::kAboutId)}) {
+        wxCommandEvent menu(wxEVT_MENU, command);
+        menu.SetEventObject(frame);
+        frame->ProcessWindowEvent(menu);
+    }
+
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    for (const char* name : {"Select Language", "About"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(watch.places.count(name), 1u) << "the window came";
+        EXPECT_TRUE(watch.madeBeforeShown[name]) << "made at its place before it is shown";
+        EXPECT_TRUE(escaped[name]) << "Escape closed it";
+        const wxRect place = watch.places[name];
+        const wxPoint wanted = centredPlace(place, main, screen);
+        const std::string where = "at " + std::to_string(place.x) + "," + std::to_string(place.y) +
+                                  ", the main window at " + std::to_string(main.x) + "," + std::to_string(main.y) +
+                                  " " + std::to_string(main.width) + "x" + std::to_string(main.height);
+        EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
+        EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+    }
 }
