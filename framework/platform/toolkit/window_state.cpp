@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace peru::win32 {
@@ -18,6 +20,23 @@ bool isWindowMapped(const wxWindow& window)
     void* shown = getWindow(window.GetHandle());
     constexpr int kWithdrawn = 1;
     return shown && (getState(shown) & kWithdrawn) == 0;
+}
+
+void waitUntilPlaced(const wxWindow& window)
+{
+    constexpr int kRounds = 150;
+    constexpr int kSteadyRounds = 8;
+    wxRect last;
+    int steady = 0;
+    for (int round = 0; round < kRounds && steady < kSteadyRounds; ++round) {
+        if (wxTheApp)
+            wxTheApp->Yield(true);
+        const wxRect place = window.GetScreenRect();
+        steady = isWindowMapped(window) && place == last ? steady + 1 : 0;
+        last = place;
+        if (steady < kSteadyRounds)
+            wxMilliSleep(10);
+    }
 }
 
 } // namespace peru::win32

@@ -25,6 +25,7 @@
 
 #include "app/production/music/music_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
+#include "app/project/files/project_file_opening.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
@@ -467,4 +468,50 @@ TEST_F(DialogPlacesUnderAWindowManager, LanguageAndAboutAreCentredOnTheMainWindo
         EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
     }
+}
+
+// The offer of an autosave found at start-up comes up once the window manager has placed the main window, though the
+// window was moved and sized just after it was shown, as the program's start does with the stored place: the desktop's
+// box is centred on the main window where it stands as the box is shown, which is where it stays.
+TEST_F(DialogPlacesUnderAWindowManager, TheAutosaveOfferWaitsUntilTheMainWindowIsPlaced)
+{
+    if (ranElsewhere())
+        return;
+    const wxFileName autosave = getMovieEditorApp()->getAutosaveFile();
+    wxFileName::Mkdir(autosave.GetPath(), 0700, wxPATH_MKDIR_FULL);
+    std::ofstream(autosave.GetFullPath().utf8_string()) << "<movieeditor version=\"2\" slideshow=\"true\"/>";
+
+    // Where the main window stands, by the X server, as the offer is shown; answered No.
+    struct Offer : wxModalDialogHook
+    {
+        Display* display = nullptr;
+        const wxWindow* main = nullptr;
+        std::string title;
+        wxRect mainThen;
+        Offer() { Register(); }
+        ~Offer() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            title = dialog->GetTitle().utf8_string();
+            XSync(display, False);
+            mainThen = screenPlace(display, *main);
+            return wxID_NO;
+        }
+        void Exit(wxDialog*) override {}
+    } offer;
+    // As the program starts: shown, then put where the settings say, and the offer as soon as the server shows it.
+    frame = main_window_test::openWindow<PlacesFrame>();
+    offer.display = display;
+    offer.main = frame;
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return testsupport::viewableOnServer(*frame); }, 500));
+    EXPECT_FALSE(offerAutosave(frame, autosave, wxDateTime::Now()).IsOk());
+    ASSERT_EQ(offer.title, "Found an autosave file");
+    const wxRect main = placeOnceStill(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+    const wxRect then = offer.mainThen;
+    EXPECT_EQ(then, main) << "the main window stood at " << then.x << "," << then.y << " " << then.width << "x"
+                          << then.height << " as the offer came, and stays at " << main.x << "," << main.y << " "
+                          << main.width << "x" << main.height;
+    wxRemoveFile(autosave.GetFullPath());
 }
