@@ -18,6 +18,7 @@
 #include "framework/core/text/checked_number.h"
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/toolkit/glue.h"
+#include "graphics/document/graphic_shape.h"
 #include "graphics/editor/editor.h"
 #include "graphics/editor/fast_fade_transition.h"
 #include "graphics/editor/view.h"

@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/production/choice_click.h"
 #include "app/production/clickable_static_bitmap.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/movie_editor_app.h"
@@ -64,6 +65,15 @@ void creditsPagesWrap(const wxWindow& page, const char* name)
         text->Wrap(200);
 }
 
+// A click on a choice's description chooses it, as a click on its radio does.
+void creditsPagesDescribe(const wxWindow& page, const char* description, const char* radio)
+{
+    auto* text = creditsPagesControl<wxStaticText>(page, description);
+    auto* choice = creditsPagesControl<wxRadioButton>(page, radio);
+    if (text && choice)
+        chooseOnClick(*text, *choice);
+}
+
 void creditsPagesShowBitmap(const wxWindow& page, const char* name, const wxString& picture)
 {
     if (auto* bitmap = creditsPagesControl<wxGenericStaticBitmap>(page, name))
@@ -86,6 +96,8 @@ CCreditsWizard::CSelectPositionPage::CSelectPositionPage(CCreditsWizard* wizard)
                      wxS("32x32_creditswizard_selectposition.png"));
     creditsPagesWrap(*this, "StartPageText");
     creditsPagesWrap(*this, "EndPageText");
+    creditsPagesDescribe(*this, "StartPageText", "StartRadioButton");
+    creditsPagesDescribe(*this, "EndPageText", "EndRadioButton");
     creditsPagesShowBitmap(*this, "StartBitmap", wxS("credits_beginning.png"));
     creditsPagesShowBitmap(*this, "EndBitmap", wxS("credits_ending.png"));
     Bind(wxEVT_BUTTON, &CSelectPositionPage::onStartBitmap, this, XRCID("StartBitmap"));
@@ -131,6 +143,8 @@ CCreditsWizard::CSelectTypePage::CSelectTypePage(CCreditsWizard* wizard)
                      u"Please select one of the types for your credits.", wxS("32x32_creditswizard_selecttype.png"));
     creditsPagesWrap(*this, "ScrollingPageText");
     creditsPagesWrap(*this, "FadingPageText");
+    creditsPagesDescribe(*this, "ScrollingPageText", "ScrollingPageRadioButton");
+    creditsPagesDescribe(*this, "FadingPageText", "FadingPagesRadioButton");
     creditsPagesShowBitmap(*this, "ScrollingPageBitmap", wxS("credits_scrolling.png"));
     creditsPagesShowBitmap(*this, "FadingPagesBitmap", wxS("credits_fading.png"));
     Bind(wxEVT_BUTTON, &CSelectTypePage::onScrollingBitmap, this, XRCID("ScrollingPageBitmap"));

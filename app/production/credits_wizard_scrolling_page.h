@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <wx/bitmap.h>
+#include <wx/listctrl.h>
 #include <wx/timer.h>
 
 #include "app/production/credits_wizard.h"

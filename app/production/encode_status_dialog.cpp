@@ -1,8 +1,8 @@
 #include "app/production/encode_status_dialog.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -172,6 +172,8 @@ CEncodeStatusDialog::CEncodeStatusDialog(wxWindow* parent)
         encodeStatusLog(wxS("peru::CException"), peru::toWxString(e.getText()));
     }
 
+    // Escape presses Abort (Close once the encode has ended): the toolkit looks for a button of its own Cancel id.
+    SetEscapeId(XRCID("AbortButton"));
     if (parent)
         centreWindowOn(*parent, *this);
     wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
@@ -453,7 +455,17 @@ void CEncodeStatusDialog::onAbort(wxCommandEvent&)
 
 void CEncodeStatusDialog::onClose(wxCloseEvent& event)
 {
+    // The window's close is its Abort, or its Close once the encode has ended: the dialog stays until the encode has
+    // stopped.
     vetoCloseEvent(event);
+    if (!event.GetVeto())
+        return;
+    auto* button = XRCCTRL(*this, "AbortButton", wxButton);
+    if (!button || !button->IsEnabled())
+        return;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
 }
 
 } // namespace med

@@ -15,6 +15,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/catalogues/skin_manager.h"
+#include "app/production/choice_click.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/app_error.h"
 #include "framework/core/error/error.h"
@@ -150,7 +151,8 @@ CEncodeWizard::CProfileFormatSelectionTextPanel::CProfileFormatSelectionTextPane
         m_icon = new wxBitmap(*icon);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CProfileFormatSelectionTextPanel::onPaint, this);
-    Bind(wxEVT_LEFT_DOWN, &CProfileFormatSelectionTextPanel::onLeftDown, this);
+    if (radio)
+        chooseOnClick(*this, *radio);
     SetInitialSize(DoGetBestSize());
 }
 
@@ -209,17 +211,6 @@ void CEncodeWizard::CProfileFormatSelectionTextPanel::onPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     PaintTo(dc);
-}
-
-void CEncodeWizard::CProfileFormatSelectionTextPanel::onLeftDown(wxMouseEvent&)
-{
-    // As a click on the radio: it turns on, takes the keyboard and tells its panel at once.
-    m_radio->SetFocus();
-    m_radio->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, m_radio->GetId());
-    event.SetEventObject(m_radio);
-    event.SetInt(1);
-    m_owner->GetEventHandler()->ProcessEvent(event);
 }
 
 // ---- wizard -----------------------------------------------------------------------------------------------------

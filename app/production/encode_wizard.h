@@ -131,7 +131,6 @@ public:
 
     private:
         void onPaint(wxPaintEvent& event);
-        void onLeftDown(wxMouseEvent& event);
 
         wxString m_title;
         wxString m_description;

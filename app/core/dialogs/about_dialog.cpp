@@ -132,6 +132,8 @@ CAboutDialog::CAboutDialog(wxWindow* parent, const wxBitmap& picture, const wxSt
 
     SetTitle(peru::localizeWx(u"common.dialog.wx.about.title", u"About"));
     m_closeButton->SetLabel(peru::localizeWx(u"common.dialog.wx.close", u"Close"));
+    // Escape clicks Close: the toolkit looks for a button of its own Cancel id, which this one has not.
+    SetEscapeId(m_closeButton->GetId());
     Layout();
 
     addLinkRow(wxS("Tarvolen"), makerAddress());
@@ -267,6 +269,9 @@ int CAboutDialog::run()
     Layout();
     addDatePicture();
     CentreOnParent(wxBOTH);
+    // Left to the toolkit, the window is made only as it shows, at the screen's corner, and a window manager keeps
+    // it there.
+    peru::makeWindowAtItsPlace(*this);
     return ShowModal();
 }
 

@@ -103,6 +103,8 @@ CLanguageDialog::CLanguageDialog(wxWindow* parent, const wxBitmap& headerPicture
     m_okButton->SetLabel(peru::localizeWx(u"common.dialog.wx.OK", u"OK"));
     m_cancelButton->SetLabel(peru::localizeWx(u"common.dialog.wx.Cancel", u"Cancel"));
     SetTitle(peru::localizeWx(u"common.dialog.wx.CLanguageDialog.Title", u"Select Language"));
+    // Escape clicks Cancel: the toolkit looks for a button of its own Cancel id, which this one has not.
+    SetEscapeId(m_cancelButton->GetId());
 
     m_images = std::make_unique<wxImageList>(16, 16, true);
     m_list->SetImageList(m_images.get(), wxIMAGE_LIST_SMALL);
@@ -175,6 +177,9 @@ bool CLanguageDialog::run(const peru::P<zvk_manager2::CZvkInetManager>& online, 
     m_hyperlink->Show(online != nullptr);
     fillList(packName);
     CentreOnParent(wxBOTH);
+    // Left to the toolkit, the window is made only as it shows, at the screen's corner, and a window manager keeps
+    // it there.
+    peru::makeWindowAtItsPlace(*this);
     m_list->SetFocus();
     const zvk_lang::CLanguageID current = languages().getLanguage();
     const int result = ShowModal();

@@ -5,6 +5,7 @@
 
 #include "app/project/files/project_file_store.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/platform/toolkit/window_state.h"
 
 namespace med {
 
@@ -15,6 +16,9 @@ wxFileName offerAutosave(wxWindow* parent, const wxFileName& autosaveFile, const
     const wxFileName found = findOfferableAutosave(autosaveFile, now);
     if (!found.IsOk())
         return {};
+    // Centred on the window where the window manager has placed it, not where it stood as it was shown.
+    if (parent)
+        peru::win32::waitUntilPlaced(*parent);
     wxMessageDialog question(
         parent,
         peru::localizeWx(u"med.CSlideshowMovieEditorFrame.autosaveload.message",

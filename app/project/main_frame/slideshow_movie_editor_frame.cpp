@@ -51,6 +51,7 @@
 #include "framework/platform/toolkit/icon.h"
 #include "graphics/editor/display_widgets.h"
 #include "graphics/editor/operation_history.h"
+#include "render/preview/overlay_panel.h"
 
 namespace med {
 

@@ -26,6 +26,7 @@
 #include "framework/platform/toolkit/aside_run.h"
 #include "framework/platform/toolkit/file_drop.h"
 #include "render/enginelink/kestrel_handler.h"
+#include "render/preview/overlay_panel.h"
 
 namespace med {
 

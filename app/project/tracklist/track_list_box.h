@@ -17,6 +17,7 @@
 #include "app/project/dynamic_row_list_box.h"
 #include "app/project/tracklist/track_list_box_button.h"
 #include "app/project/tracklist/track_list_box_editing.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/project/tracklist/tracklist_box_copy_paste.h"
 #include "framework/core/object/object.h"
 #include "render/enginelink/movie_info.h"
@@ -46,7 +47,6 @@ class CTrackListBoxSubtitleRow;
 class CTrackListBoxTimelineRow;
 class CTrackListBoxVideoClipItem;
 class CTrackListBoxVideoItem;
-class CTrackListBoxVideoItemResolver;
 class CTrackListBoxVideoTransitionItem;
 struct ITracklistWriter;
 

@@ -18,6 +18,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "app/core/catalogues/skin_manager.h"
 #include "app/production/pictures/track_item_pictures.h"
 #include "app/project/dynamic_row_list_box_row.h"
 #include "app/project/tracklist/picture_thumbnail_cache.h"
@@ -25,14 +26,13 @@
 #include "app/show/show.h"
 #include "framework/core/object/object.h"
 #include "graphics/document/graphic_container.h"
+#include "render/enginelink/movie_info.h"
 
 namespace med {
 
 class CCreditsWizardResult;
 class CKenBurnsParams;
-class CKestrelHandlerMovieInfo;
 class CNVXVideo;
-class CSkinManagerBitmap;
 class CPluginItem;
 class CTrackListBoxItemResolverCommandEvent;
 class CTrackListBoxSubtitleCreditsItem;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <optional>
 #include <vector>
 
 #include <wx/weakref.h>
@@ -55,6 +56,56 @@ std::vector<HandedKey>& handedKeys()
     return keys;
 }
 
+// Where a stand-in's work ended, by the X server's clock, per window it stood in for. A key typed into the window
+// while the work held it may reach the program only after the work's end (it waited in the connection while the
+// window's thread was busy): by its time, it is still one typed during the work.
+struct EndedWork
+{
+    wxWeakRef<wxWindow> window;
+    unsigned serverTime;
+};
+
+std::vector<EndedWork>& endedWorks()
+{
+    static std::vector<EndedWork> ended;
+    return ended;
+}
+
+// The X server's time now; none where the toolkit cannot be asked.
+std::optional<unsigned> serverTimeOf(wxWindow& window)
+{
+    using GetWindow = void* (*)(void*);
+    using ServerTime = unsigned (*)(void*);
+    static const auto getWindow = reinterpret_cast<GetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto serverTime = reinterpret_cast<ServerTime>(::dlsym(RTLD_DEFAULT, "gdk_x11_get_server_time"));
+    void* native = getWindow && serverTime && window.GetHandle() ? getWindow(window.GetHandle()) : nullptr;
+    if (!native)
+        return std::nullopt;
+    return serverTime(native);
+}
+
+// Ctrl+Q, the program's Quit, acts whenever it was typed.
+bool isQuit(const KeyEventHead& key)
+{
+    constexpr unsigned kControlMask = 1u << 2;
+    constexpr unsigned kLowerQ = 0x071, kUpperQ = 0x051;
+    return (key.state & kControlMask) != 0 && (key.keyval == kLowerQ || key.keyval == kUpperQ);
+}
+
+// Whether the press was typed into the top-level widget before a work that held it ended.
+bool typedDuringEndedWork(const KeyEventHead& key, void* target)
+{
+    std::vector<EndedWork>& ended = endedWorks();
+    ended.erase(std::remove_if(ended.begin(), ended.end(), [](const EndedWork& work) { return !work.window; }),
+                ended.end());
+    for (const EndedWork& work : ended)
+        // The server's clock wraps after some 49 days: the difference tells which came first. A key of the very
+        // millisecond the work ended counts as typed during it.
+        if (work.window->GetHandle() == target && static_cast<int>(work.serverTime - key.time) >= 0)
+            return true;
+    return false;
+}
+
 bool takesKeys(const ToolkitKeyCalls& toolkit, wxWindow* taker)
 {
     return taker && !taker->IsBeingDeleted() && taker->IsShown() && taker->GetHandle() &&
@@ -80,11 +131,18 @@ int handKeyOn(void* grabWidget, void* event, void*)
         }
         // A key held down repeats its press: it goes where a press goes now.
     }
-    const std::vector<StandIn>& list = standIns();
-    if (list.empty() || !grabWidget || key.type != kKeyPress)
+    if (!grabWidget || key.type != kKeyPress)
         return 0;
     void* target = toolkit.toplevelOf(grabWidget);
-    if (!target || toolkit.sensitive(target))
+    if (!target)
+        return 0;
+    if (!isQuit(key) && typedDuringEndedWork(key, target)) {
+        // Dropped, and its release with it.
+        handed.push_back({key.hardwareKeycode, nullptr});
+        return 1;
+    }
+    const std::vector<StandIn>& list = standIns();
+    if (list.empty() || toolkit.sensitive(target))
         return 0;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         wxWindow* disabled = it->disabled.get();
@@ -137,6 +195,17 @@ CKeyStandIn::CKeyStandIn(wxWindow& disabled, wxWindow& taker)
 CKeyStandIn::~CKeyStandIn()
 {
     std::vector<StandIn>& list = standIns();
+    for (const StandIn& entry : list)
+        if (wxWindow* disabled = entry.disabled.get(); entry.owner == this && disabled)
+            if (const std::optional<unsigned> now = serverTimeOf(*disabled)) {
+                std::vector<EndedWork>& ended = endedWorks();
+                const auto same = std::find_if(ended.begin(), ended.end(),
+                                               [disabled](const EndedWork& work) { return work.window == disabled; });
+                if (same != ended.end())
+                    same->serverTime = *now;
+                else
+                    ended.push_back({disabled, *now});
+            }
     list.erase(std::remove_if(list.begin(), list.end(), [this](const StandIn& entry) { return entry.owner == this; }),
                list.end());
 }

@@ -4,7 +4,8 @@
 // stand-in lives, what is typed into the disabled window goes to the progress instead, as if the progress had the
 // keyboard: its Abort, and what its keys reach from there (the window's Quit). A key's release goes where its press
 // went. The keyboard itself stays where it is, so the window has it again as soon as it is enabled, and no window is
-// raised or moved for it.
+// raised or moved for it. A key typed while the work ran that reaches the program only after its end (it waited while
+// the window's thread was busy) is dropped by its time, Ctrl+Q (Quit) excepted: it never edits what the work held.
 class wxWindow;
 
 namespace peru {

@@ -13,11 +13,13 @@
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
 #include <wx/stream.h>
-#include <wx/toplevel.h>
 #include <wx/thread.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "framework/core/io/uri.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/platform/information.h"
 
 namespace peru::win32 {
@@ -85,6 +87,8 @@ class CHelpController : public wxHtmlHelpController
 {
 public:
     explicit CHelpController(int style) : wxHtmlHelpController(style) {}
+    // The window the next help window is centred on when it is made.
+    void setOwner(wxTopLevelWindow* owner) { m_owner = owner; }
 
 protected:
     wxHtmlHelpFrame* CreateHelpFrame(wxHtmlHelpData* data) override
@@ -94,9 +98,22 @@ protected:
         frame->SetTitleFormat(m_titleFormat);
         frame->Create(GetParentWindow(), wxID_ANY, wxEmptyString, m_FrameStyle, m_Config, m_ConfigRoot);
         frame->SetShouldPreventAppExit(m_shouldPreventAppExit);
+        // Centred on the window asked from, as far as the screen lets it, and made there: left to the toolkit, it
+        // comes up at the screen's corner, and a window manager keeps it there.
+        if (wxTopLevelWindow* owner = m_owner.get(); owner && owner->IsShown()) {
+            const wxRect area = owner->GetScreenRect();
+            const wxSize size = frame->GetSize();
+            frame->SetSize(fitRectInto(
+                wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y),
+                displayAreaOf(*owner)));
+        }
+        makeWindowAtItsPlace(*frame);
         m_helpFrame = frame;
         return frame;
     }
+
+private:
+    wxWeakRef<wxTopLevelWindow> m_owner;
 };
 
 bool isHelpWindow(const wxWindow* window)
@@ -168,6 +185,7 @@ void CChmHelp::showTopic(const String& topic)
     }
     addHelpPageFilter();
     wxTopLevelWindow* owner = helpOwner();
+    static_cast<CHelpController&>(*m_controller).setOwner(owner);
     {
         wxLogNull quiet;
         const String page = helpTopicPage(topic);

@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+#include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace peru::win32 {
@@ -49,6 +51,23 @@ bool cancelToolkitDialogs()
     for (void* dialog : running)
         respond(dialog, kResponseCancel);
     return !running.empty();
+}
+
+void waitUntilPlaced(const wxWindow& window)
+{
+    constexpr int kRounds = 150;
+    constexpr int kSteadyRounds = 8;
+    wxRect last;
+    int steady = 0;
+    for (int round = 0; round < kRounds && steady < kSteadyRounds; ++round) {
+        if (wxTheApp)
+            wxTheApp->Yield(true);
+        const wxRect place = window.GetScreenRect();
+        steady = isWindowMapped(window) && place == last ? steady + 1 : 0;
+        last = place;
+        if (steady < kSteadyRounds)
+            wxMilliSleep(10);
+    }
 }
 
 } // namespace peru::win32

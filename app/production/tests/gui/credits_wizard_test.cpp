@@ -52,8 +52,11 @@
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_picture_reads.h"
 #include "tests/support/held_share_guard.h"
+#include "tests/support/own_process.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
+#include "tests/support/x_keyboard.h"
 
 namespace {
 
@@ -521,6 +524,74 @@ TEST_F(CreditsWizard, TheChoicePagesStoreWhatTheirControlsShow)
     type->storeToResult(*stored);
     EXPECT_EQ(stored->getPosition(), Result::cp_begin);
     EXPECT_EQ(stored->getType(), Result::ct_scrolling);
+}
+
+// A click on a choice's description, on the screen, chooses it as a click on its radio does, bare and under a window
+// manager: the radio turns on, the other choice clears and the radio takes the keyboard.
+TEST_F(CreditsWizard, AClickOnAChoicesDescriptionChoosesIt)
+{
+    // Its own process: a manager started after this process's earlier windows may keep the keyboard from a new one.
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    struct Choice
+    {
+        const char* description;
+        const char* radio;
+        const char* other;
+    };
+    const struct
+    {
+        wxWizardPage* page;
+        std::vector<Choice> choices;
+    } pages[] = {
+        {wizard->getPositionPage(),
+         {{"EndPageText", "EndRadioButton", "StartRadioButton"},
+          {"StartPageText", "StartRadioButton", "EndRadioButton"}}},
+        {wizard->getTypePage(),
+         {{"FadingPageText", "FadingPagesRadioButton", "ScrollingPageRadioButton"},
+          {"ScrollingPageText", "ScrollingPageRadioButton", "FadingPagesRadioButton"}}},
+    };
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "under a window manager" : "bare");
+        testsupport::CWindowManager manager;
+        if (managed) {
+            ASSERT_EQ(manager.start(), "");
+        }
+        for (const auto& page : pages) {
+            showAt(page.page);
+            // A window manager places the wizard a moment after it is shown: clicked before, the pointer misses.
+            ASSERT_TRUE(testsupport::settledOnScreen(*wizard));
+            ASSERT_TRUE(testsupport::keyboardTo(*wizard));
+            Display* display = XOpenDisplay(nullptr);
+            ASSERT_NE(display, nullptr);
+            for (const Choice& choice : page.choices) {
+                SCOPED_TRACE(choice.description);
+                auto* text = creditsControl<wxWindow>(page.page, choice.description);
+                auto* radio = creditsControl<wxRadioButton>(page.page, choice.radio);
+                ASSERT_TRUE(text && radio);
+                ASSERT_FALSE(radio->GetValue());
+                // Aimed once the text stands where it stays: a window manager may still move the wizard.
+                wxRect place;
+                int still = 0;
+                ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] {
+                    const wxRect now = text->GetScreenRect();
+                    still = text->IsShownOnScreen() && testsupport::viewableOnServer(*wizard) && now == place
+                                ? still + 1
+                                : 0;
+                    place = now;
+                    return still >= 8;
+                }));
+                testsupport::clickOnDisplay(display, place.x + place.width / 2, place.y + place.height / 2);
+                EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return radio->GetValue(); })) << "chosen";
+                EXPECT_FALSE(creditsSelected(page.page, choice.other));
+                EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return wxWindow::FindFocus() == radio; }))
+                    << "the chosen radio takes the keyboard";
+            }
+            XCloseDisplay(display);
+            wizard->Hide();
+            testsupport::flushEvents();
+        }
+    }
 }
 
 // ---- background page --------------------------------------------------------------------------------------------

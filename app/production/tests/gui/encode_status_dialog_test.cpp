@@ -39,8 +39,12 @@
 #include "render/encode/encode_errors.h"
 #include "render/encode/wmf_graph_builder.h"
 #include "render/enginelink/kestrel_error.h"
+#include "tests/support/dialog_step.h"
+#include "tests/support/own_process.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
+#include "tests/support/x_keyboard.h"
 
 namespace {
 
@@ -352,8 +356,7 @@ TEST_F(EncodeStatusDialog, EveryFailureShowsTheClosableFailureStateAndRemovesThe
          "encoding failed: bad"},
         {"peru::CError", [] { throw peru::CError(peru::String("bad"), peru::String("t")); }, "encoding failed: bad"},
         {"std::exception", [] { throw std::runtime_error("bad"); }, "encoding failed: bad"},
-        {"a full disk",
-         [] { throw std::runtime_error("could not write \"/media/x.mpg\": No space left on device"); },
+        {"a full disk", [] { throw std::runtime_error("could not write \"/media/x.mpg\": No space left on device"); },
          "encoding failed: No space left on device"},
         {"a read-only disk", [] { throw med::CError(4, wxS("Error during encode: Read-only file system")); },
          "encoding failed: Read-only file system"},
@@ -379,6 +382,62 @@ TEST_F(EncodeStatusDialog, EveryFailureShowsTheClosableFailureStateAndRemovesThe
         EXPECT_EQ(builder->outputDeletes, 1);
         ASSERT_FALSE(g_statusTaskbarCalls.empty());
         EXPECT_EQ(g_statusTaskbarCalls.back(), "clear");
+    }
+}
+
+// Escape and the window's close, through the window manager as the title bar's close asks it and bare, act as the
+// dialog's Abort while the encode runs and as its Close once it has failed.
+TEST_F(EncodeStatusDialog, EscapeAndTheWindowsCloseAbortAndThenClose)
+{
+    // Its own process: a manager started after this process's earlier windows may keep the keyboard from a new one.
+    if (testsupport::ranInAProcessOfItsOwn())
+        return;
+    for (const bool managed : {false, true}) {
+        testsupport::CWindowManager manager;
+        if (managed) {
+            ASSERT_EQ(manager.start(), "");
+        }
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(std::string(managed ? "under a window manager, " : "bare, ") + (escape ? "Escape" : "close"));
+            TearDown();
+            SetUp();
+            const auto act = [escape](wxDialog& shown) {
+                ASSERT_TRUE(testsupport::settledOnScreen(shown));
+                if (!escape) {
+                    ASSERT_TRUE(testsupport::closeFromWindowManager(shown));
+                    return;
+                }
+                // Without a window manager the keyboard follows the pointer.
+                ASSERT_TRUE(testsupport::keyboardTo(shown));
+                Display* display = XOpenDisplay(nullptr);
+                ASSERT_NE(display, nullptr);
+                testsupport::typeOnKeyboard(display, "\x1b");
+                XCloseDisplay(display);
+            };
+            bool aborted = false;
+            encoder->script = [&](mge::IGraphWorkListener* work) {
+                work->onGraphWork(encoder.get());
+                act(*dialog);
+                static wxGUIEventLoop pump;
+                // The encoder polls as the engine does; the key or the close reaches the dialog through the work steps.
+                for (int round = 0; round < 300 && !dialog->isAbortRequested(); ++round) {
+                    work->onGraphWork(encoder.get());
+                    pump.DispatchTimeout(10);
+                }
+                aborted = dialog->isAbortRequested();
+                return false;
+            };
+            bool closed = false;
+            testsupport::DialogStep user([&](wxDialog& shown) {
+                act(shown);
+                closed = testsupport::yieldAndPumpUntil([&] { return !shown.IsModal(); });
+            });
+            EXPECT_FALSE(run());
+            EXPECT_TRUE(aborted) << "the encode was aborted";
+            EXPECT_EQ(label("FilenameLabel"), wxS("encoding aborted"));
+            EXPECT_EQ(user.shown, 1);
+            EXPECT_TRUE(closed) << "the failed encode's dialog was closed";
+        }
     }
 }
 

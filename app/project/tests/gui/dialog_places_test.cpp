@@ -25,15 +25,17 @@
 
 #include "app/production/music/music_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
+#include "app/project/files/project_file_opening.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "rows_draw_show.h"
 #include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
-#include "rows_draw_show.h"
+#include "tests/support/x_keyboard.h"
 
 using namespace med;
 
@@ -420,4 +422,96 @@ TEST_F(DialogPlacesUnderAWindowManager, EditShapeOfTheClipEditorIsCentredOnTheMa
                               std::to_string(main.width) + "x" + std::to_string(main.height);
     EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
     EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+}
+
+// Settings > Language and ? > About come up centred on the main window, and Escape on the keyboard closes each of them
+// as its Cancel or Close button does.
+TEST_F(DialogPlacesUnderAWindowManager, LanguageAndAboutAreCentredOnTheMainWindowAndCloseWithEscape)
+{
+    if (ranElsewhere())
+        return;
+    frame = main_window_test::openWindow<PlacesFrame>();
+    // Away from the screen's middle, so that a dialog centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    const wxRect main = placeOnceStill(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+
+    PlaceWatch watch(display, *frame);
+    std::map<std::string, bool> escaped;
+    for (const char* name : {"Select Language", "About"})
+        watch.steps[name] = [this, &escaped, name](wxDialog& dialog) {
+            EXPECT_TRUE(testsupport::keyboardTo(dialog));
+            testsupport::typeOnKeyboard(display, "\x1b");
+            escaped[name] = testsupport::yieldAndPumpUntil([&] { return !dialog.IsModal(); });
+            if (!escaped[name])
+                dialog.EndModal(wxID_CANCEL);
+        };
+    for (const int command :
+         {int(CSlideshowMovieEditorFrame::kSelectLanguageId), int(CSlideshowMovieEditorFrame::kAboutId)}) {
+        wxCommandEvent menu(wxEVT_MENU, command);
+        menu.SetEventObject(frame);
+        frame->ProcessWindowEvent(menu);
+    }
+
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    for (const char* name : {"Select Language", "About"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(watch.places.count(name), 1u) << "the window came";
+        EXPECT_TRUE(watch.madeBeforeShown[name]) << "made at its place before it is shown";
+        EXPECT_TRUE(escaped[name]) << "Escape closed it";
+        const wxRect place = watch.places[name];
+        const wxPoint wanted = centredPlace(place, main, screen);
+        const std::string where = "at " + std::to_string(place.x) + "," + std::to_string(place.y) +
+                                  ", the main window at " + std::to_string(main.x) + "," + std::to_string(main.y) +
+                                  " " + std::to_string(main.width) + "x" + std::to_string(main.height);
+        EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
+        EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+    }
+}
+
+// The offer of an autosave found at start-up comes up once the window manager has placed the main window, though the
+// window was moved and sized just after it was shown, as the program's start does with the stored place: the desktop's
+// box is centred on the main window where it stands as the box is shown, which is where it stays.
+TEST_F(DialogPlacesUnderAWindowManager, TheAutosaveOfferWaitsUntilTheMainWindowIsPlaced)
+{
+    if (ranElsewhere())
+        return;
+    const wxFileName autosave = getMovieEditorApp()->getAutosaveFile();
+    wxFileName::Mkdir(autosave.GetPath(), 0700, wxPATH_MKDIR_FULL);
+    std::ofstream(autosave.GetFullPath().utf8_string()) << "<movieeditor version=\"2\" slideshow=\"true\"/>";
+
+    // Where the main window stands, by the X server, as the offer is shown; answered No.
+    struct Offer : wxModalDialogHook
+    {
+        Display* display = nullptr;
+        const wxWindow* main = nullptr;
+        std::string title;
+        wxRect mainThen;
+        Offer() { Register(); }
+        ~Offer() override { Unregister(); }
+        int Enter(wxDialog* dialog) override
+        {
+            title = dialog->GetTitle().utf8_string();
+            XSync(display, False);
+            mainThen = screenPlace(display, *main);
+            return wxID_NO;
+        }
+        void Exit(wxDialog*) override {}
+    } offer;
+    // As the program starts: shown, then put where the settings say, and the offer as soon as the server shows it.
+    frame = main_window_test::openWindow<PlacesFrame>();
+    offer.display = display;
+    offer.main = frame;
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return testsupport::viewableOnServer(*frame); }, 500));
+    EXPECT_FALSE(offerAutosave(frame, autosave, wxDateTime::Now()).IsOk());
+    ASSERT_EQ(offer.title, "Found an autosave file");
+    const wxRect main = placeOnceStill(display, *frame);
+    ASSERT_FALSE(main.IsEmpty());
+    const wxRect then = offer.mainThen;
+    EXPECT_EQ(then, main) << "the main window stood at " << then.x << "," << then.y << " " << then.width << "x"
+                          << then.height << " as the offer came, and stays at " << main.x << "," << main.y << " "
+                          << main.width << "x" << main.height;
+    wxRemoveFile(autosave.GetFullPath());
 }
