@@ -157,6 +157,19 @@ CShowItem showItem(ShowItemKind kind, double length)
     return item;
 }
 
+// Credits of 7 s at the show's beginning on a background of one colour.
+CShowItem creditsItem()
+{
+    CShowItem credits = showItem(ShowItemKind::credits, 7);
+    credits.autoResizable = false;
+    credits.credits = CCreditsWizardResult::create();
+    credits.credits->setDuration(7);
+    credits.credits->setBackgroundColour(wxColour(1, 2, 3));
+    credits.credits->setPosition(CCreditsWizardResult::cp_begin);
+    credits.credits->addPage(textDocument(kCreditsText));
+    return credits;
+}
+
 P<CShow> ShowProjectFiles::everyKindShow(int morePictures) const
 {
     const P<CShow> show = emptyShow();
@@ -171,13 +184,7 @@ P<CShow> ShowProjectFiles::everyKindShow(int morePictures) const
     settings.setTitle(wxString::FromUTF8(kOutsideLatinTitle));
     show->setDisplaySystem(2, 2);
 
-    CShowItem credits = showItem(ShowItemKind::credits, 7);
-    credits.autoResizable = false;
-    credits.credits = CCreditsWizardResult::create();
-    credits.credits->setDuration(7);
-    credits.credits->setBackgroundColour(wxColour(1, 2, 3));
-    credits.credits->setPosition(CCreditsWizardResult::cp_begin);
-    credits.credits->addPage(textDocument(kCreditsText));
+    CShowItem credits = creditsItem();
     show->appendItem(ShowTrack::main, credits);
     CShowItem a = showItem(ShowItemKind::picture, 1);
     a.file = wxFileName(base + "a.jpg");
@@ -579,13 +586,7 @@ TEST_F(ShowProjectFiles, TurnedPicturesOpenTurnedAsTheyWereSaved)
 TEST_F(ShowProjectFiles, CreditsSaveAndOpenAtTheLengthTheShowHolds)
 {
     const P<CShow> show = emptyShow();
-    CShowItem credits = showItem(ShowItemKind::credits, 7);
-    credits.autoResizable = false;
-    credits.credits = CCreditsWizardResult::create();
-    credits.credits->setDuration(7);
-    credits.credits->setBackgroundColour(wxColour(1, 2, 3));
-    credits.credits->setPosition(CCreditsWizardResult::cp_begin);
-    credits.credits->addPage(textDocument(kCreditsText));
+    CShowItem credits = creditsItem();
     show->appendItem(ShowTrack::main, credits);
     CShowItem picture = showItem(ShowItemKind::picture, 3);
     picture.file = wxFileName(base + "a.jpg");

@@ -491,6 +491,20 @@ wxHtmlHelpFrame* roadHelpFrame()
     return nullptr;
 }
 
+// Whether the program has ended: its process is reaped (status and reaped then say how), or all that is left of it
+// is a thread the kernel holds in a read.
+bool roadProgramEnded(pid_t child, int& status, bool& reaped)
+{
+    if (!reaped && ::waitpid(child, &status, WNOHANG) == child)
+        reaped = true;
+    if (reaped)
+        return true;
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t after = text.rfind(')');
+    return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
+}
+
 // The program folder under root: the data folders built beside this test program, linked. Empty when this program's
 // own folder is not known.
 std::string roadProgramFolder(const std::string& root)
@@ -2474,16 +2488,7 @@ protected:
         // Ended: the process is gone, or all that is left of it is a thread the kernel holds in the read.
         int status = 0;
         bool reaped = false;
-        const auto ended = [&] {
-            if (!reaped && ::waitpid(child, &status, WNOHANG) == child)
-                reaped = true;
-            if (reaped)
-                return true;
-            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
-            const std::size_t after = text.rfind(')');
-            return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
-        };
+        const auto ended = [&] { return roadProgramEnded(child, status, reaped); };
         // Guards against a hang; never a measure of speed.
         const auto until = Clock::now() + std::chrono::seconds(60);
         while (!ended() && Clock::now() < until)
@@ -2801,17 +2806,7 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
 
     int status = 0;
     bool reaped = false;
-    const auto ended = [&] {
-        if (!reaped && ::waitpid(child, &status, WNOHANG) == child)
-            reaped = true;
-        if (reaped)
-            return true;
-        // All that is left of it is the thread the kernel holds.
-        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
-        const std::size_t after = text.rfind(')');
-        return after != std::string::npos && after + 2 < text.size() && text[after + 2] == 'Z';
-    };
+    const auto ended = [&] { return roadProgramEnded(child, status, reaped); };
     const auto term = Clock::now();
     ::kill(child, row.signal);
     std::optional<Clock::duration> windowsGone, processEnded;

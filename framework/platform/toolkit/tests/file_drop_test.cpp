@@ -45,6 +45,32 @@ public:
     int drops = 0;
 };
 
+// A window on the screen whose panel takes drops of files through the bounded read.
+struct DropWindow
+{
+    wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
+    CKeptFiles* target = nullptr;
+    bool shown = false;
+};
+
+DropWindow showDropWindow()
+{
+    DropWindow window;
+    window.frame = new wxFrame(nullptr, wxID_ANY, "files", {100, 100}, {400, 300});
+    window.panel = new wxPanel(window.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(window.panel, 1, wxEXPAND);
+    window.frame->SetSizer(sizer);
+    window.target = new CKeptFiles();
+    window.panel->SetDropTarget(window.target);
+    peru::win32::boundFileDrops(window.panel);
+    window.shown = testsupport::showOnScreen(*window.frame);
+    if (!window.shown)
+        window.frame->Destroy();
+    return window;
+}
+
 // Names of files that fit, names beyond what a drop takes, and a program that never hands its names over: the
 // first reach the target, the others do not and the user is told why. Each drop is told its end, and the window
 // goes on answering meanwhile.
@@ -60,15 +86,11 @@ TEST(FileDrop, TheNamesOfDroppedFilesAreTakenNoFurtherThanADropTakes)
                         << (folder / "two%20words.jpg").string() << "\r\n";
     constexpr std::size_t kTooLong = peru::win32::kMaxDroppedFileListBytes + 1000000;
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "files", {100, 100}, {400, 300});
-    auto* panel = new wxPanel(frame);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(panel, 1, wxEXPAND);
-    frame->SetSizer(sizer);
-    auto* target = new CKeptFiles();
-    panel->SetDropTarget(target);
-    peru::win32::boundFileDrops(panel);
-    ASSERT_TRUE(testsupport::showOnScreen(*frame));
+    const DropWindow window = showDropWindow();
+    ASSERT_TRUE(window.shown);
+    wxFrame* const frame = window.frame;
+    wxPanel* const panel = window.panel;
+    CKeptFiles* const target = window.target;
 
     struct Case
     {
@@ -142,15 +164,11 @@ TEST(FileDrop, ADropEndsAsACopyAndNeverHasTheFilesDeleted)
     const std::string list = (folder / "list").string();
     std::ofstream(list) << "file://" << (folder / "one.png").string() << "\r\n";
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "files", {100, 100}, {400, 300});
-    auto* panel = new wxPanel(frame);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(panel, 1, wxEXPAND);
-    frame->SetSizer(sizer);
-    auto* target = new CKeptFiles();
-    panel->SetDropTarget(target);
-    peru::win32::boundFileDrops(panel);
-    ASSERT_TRUE(testsupport::showOnScreen(*frame));
+    const DropWindow window = showDropWindow();
+    ASSERT_TRUE(window.shown);
+    wxFrame* const frame = window.frame;
+    wxPanel* const panel = window.panel;
+    CKeptFiles* const target = window.target;
 
     struct Case
     {
