@@ -1340,6 +1340,9 @@ private:
                 wxTimerEvent turn(timer);
                 m_frame->ProcessWindowEvent(turn);
             }
+            // The program's loop runs what is due between queued keys, so the autosave's slices go on even where
+            // the deletes fall behind their 2 s.
+            wxTheApp->Yield(true);
             if (!clickThirdPicture())
                 ++failedClicks;
             const Clock::time_point pressed = Clock::now();
