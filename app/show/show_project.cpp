@@ -1,5 +1,6 @@
 #include "app/show/show_project.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -333,6 +334,62 @@ bool CShowProjectSnapshot::takeMore(std::chrono::steady_clock::duration slice)
     return true;
 }
 
+void CShowProjectSnapshot::followMainTrack(std::size_t from, std::uint64_t idsBefore)
+{
+    // One pass whatever the edit: the items kept in their order with the places the show gives them now, those gone
+    // dropped, those the show made since (ids above idsBefore) or put a little further on (a layout moves a
+    // transition past its picture) taken afresh. Whatever went further is dropped and taken again in its place.
+    const std::vector<CShowItem>& show = m_source->getItems(ShowTrack::main);
+    std::vector<CShowItem>& items = m_main;
+    if (from >= items.size())
+        return;
+    constexpr std::size_t kLookAhead = 16;
+    std::vector<std::size_t> made;
+    std::size_t kept = from;
+    std::size_t at = from;
+    for (std::size_t i = from; i < items.size(); ++i) {
+        while (at < show.size() && show[at].id > idsBefore && show[at].id != items[i].id)
+            made.push_back(at++);
+        if (at < show.size() && show[at].id != items[i].id) {
+            const std::size_t end = std::min(show.size(), at + kLookAhead);
+            std::size_t found = at + 1;
+            while (found < end && show[found].id != items[i].id)
+                ++found;
+            if (found == end)
+                continue;
+            while (at < found)
+                made.push_back(at++);
+        }
+        if (at >= show.size())
+            continue;
+        CShowItem& item = items[i];
+        const CShowItem& now = show[at++];
+        item.start = now.start;
+        item.length = now.length;
+        item.autoResizable = now.autoResizable;
+        item.manual = now.manual;
+        if (item.transition != now.transition) {
+            item.transition = now.transition;
+            if (item.transition && m_resolved.insert(item.transition.get()).second)
+                m_render->resolveDescriptor(*item.transition);
+        }
+        if (kept != i)
+            items[kept] = std::move(item);
+        ++kept;
+    }
+    // Those made last among the items taken go in from the end, each moving the kept ones after it once.
+    items.resize(at);
+    std::size_t next = kept;
+    for (std::size_t place = at; !made.empty(); --place) {
+        if (made.back() == place - 1) {
+            takeItem(*m_source, ShowTrack::main, place - 1);
+            made.pop_back();
+        } else {
+            items[place - 1] = std::move(items[--next]);
+        }
+    }
+}
+
 void CShowProjectSnapshot::showChanged(const CShowChange& change)
 {
     const auto takenUpTo = [this](ShowTrack track, std::size_t index) {
@@ -340,22 +397,52 @@ void CShowProjectSnapshot::showChanged(const CShowChange& change)
         if (index < items.size())
             items.erase(items.begin() + std::ptrdiff_t(index), items.end());
     };
+    // Under steady edits near the start of a long show, cutting its copy back to each edit kept it from ever reaching
+    // the end. The main track's items taken follow the edits instead. The titles, few, keep their documents by their
+    // places and are taken again from the edit on.
+    const bool main = change.track == ShowTrack::main;
+    std::vector<CShowItem>& items = taken(change.track);
     switch (change.kind) {
     case CShowChange::changed:
         // Taken again in its place; one not taken yet is taken as it is when its turn comes.
-        if (change.index < taken(change.track).size())
+        if (change.index < items.size())
             takeItem(*m_source, change.track, change.index);
         break;
     case CShowChange::inserted:
+        if (main && change.index < items.size()) {
+            items.insert(items.begin() + std::ptrdiff_t(change.index), CShowItem());
+            takeItem(*m_source, change.track, change.index);
+        } else {
+            takenUpTo(change.track, change.index);
+        }
+        break;
     case CShowChange::laidOut:
-        takenUpTo(change.track, change.index);
+        followMainTrack(change.index, change.idsBefore);
         break;
     case CShowChange::removed:
         // -1 for several at once.
-        takenUpTo(change.track, change.index == std::size_t(-1) ? 0 : change.index);
+        if (main && change.index == std::size_t(-1))
+            followMainTrack(0, std::uint64_t(-1));
+        else if (main && change.index < items.size())
+            items.erase(items.begin() + std::ptrdiff_t(change.index));
+        else
+            takenUpTo(change.track, change.index == std::size_t(-1) ? 0 : change.index);
         break;
     case CShowChange::moved:
-        takenUpTo(change.track, std::min(change.index, change.to));
+        if (!main) {
+            takenUpTo(change.track, std::min(change.index, change.to));
+        } else if (change.index < items.size() && change.to < items.size()) {
+            const auto at = [&items](std::size_t index) { return items.begin() + std::ptrdiff_t(index); };
+            if (change.index < change.to)
+                std::rotate(at(change.index), at(change.index + 1), at(change.to + 1));
+            else
+                std::rotate(at(change.to), at(change.index), at(change.index + 1));
+        } else if (change.index < items.size()) {
+            items.erase(items.begin() + std::ptrdiff_t(change.index));
+        } else if (change.to < items.size()) {
+            items.insert(items.begin() + std::ptrdiff_t(change.to), CShowItem());
+            takeItem(*m_source, change.track, change.to);
+        }
         break;
     case CShowChange::music:
         // Taken as the last slice ends.

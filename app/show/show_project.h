@@ -62,8 +62,9 @@ public:
     // credits' documents.
     static peru::P<CShowProjectSnapshot> take(const CShow& show, CShowSnapshotRoom room = {});
     // The same in slices (takeMore) between the window's events: copying a long show's items at once held the window
-    // for most of a second. The show may change between the slices: the snapshot hears of it and takes again what
-    // changed after it was taken, so that it holds the show as it stands when the last slice ends, never a mix.
+    // for most of a second. The show may change between the slices: the snapshot hears of it, follows what was
+    // inserted, removed, moved or laid out among the items taken and takes again what changed, so that it holds the
+    // show as it stands when the last slice ends, never a mix, however the user goes on editing.
     static peru::P<CShowProjectSnapshot> begin(CShow& show);
     // On the window's thread: takes more of the show for about that long; true once the snapshot is whole (it then
     // hears the show no more, and write may run).
@@ -90,6 +91,8 @@ private:
     void takeItem(const CShow& show, ShowTrack track, std::size_t index);
     // The music, and the items into the snapshot's show.
     void finish(const CShow& show);
+    // The main track's items taken, made again those of the show from that index on after an edit there.
+    void followMainTrack(std::size_t from, std::uint64_t idsBefore);
     void showChanged(const CShowChange& change) override;
     std::vector<CShowItem>& taken(ShowTrack track) { return track == ShowTrack::main ? m_main : m_titles; }
 

@@ -45,6 +45,11 @@
 //       window, the window thread's processor time in the 2 s after it (less that of 2 s without an edit), and the heap
 //       each kept (in use once the program's idle heap is given back); the longest the window took to answer while
 //       the load ran (a ping every 50 ms from another thread), after it until the last thumbnail, and over the edits.
+//   project_waits_bench --autosave-edits PROJECT [--runs 5] [--cores 2|all]
+//       File > Load of the project, then, once every thumbnail is made, for 3 minutes a picture deleted every 2 s
+//       (the third clicked, then the Delete key) while the autosave's turn comes every minute: for each turn the
+//       time until its file is written (-1 where it never is, its temporary's size then), the longest a delete held
+//       the window and the longest the window took to answer over the 3 minutes.
 //   project_waits_bench --save PROJECT [--runs 5] [--cores 2|all]
 //       A copy of the project, opened by File > Load through a symbolic link to it, then File > Save twice: how long
 //       each save takes and the program's processor time meanwhile (saved_cpu_s: against the time taken, what the
@@ -939,6 +944,8 @@ private:
             report(text);
         } else if (m_plan.mode == "edit") {
             edits();
+        } else if (m_plan.mode == "autosave-edits") {
+            autosaveWhileDeleting();
         } else if (m_plan.mode == "cancel") {
             load(m_plan.previous);
             waitFor([&] { return pendingThumbnails() == 0; }, 600);
@@ -1272,6 +1279,102 @@ private:
         report(text);
     }
 
+    void autosaveWhileDeleting()
+    {
+        char text[1024];
+        load(m_plan.path);
+        const int loaded = pictureCount();
+        waitFor([&] { return pendingThumbnails() == 0; }, 600);
+        waitFor([] { return false; }, 1.0);
+        const std::string autosaveFile = med::getMovieEditorApp()->getAutosaveFile().GetFullPath().utf8_string();
+        std::filesystem::remove(autosaveFile);
+        const auto written = [&] {
+            struct stat info
+            {
+            };
+            return ::stat(autosaveFile.c_str(), &info) == 0
+                       ? std::chrono::nanoseconds(info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec)
+                       : std::chrono::nanoseconds(0);
+        };
+        // The largest file beside the autosave, its temporary while one is written.
+        const auto temporaryBytes = [&] {
+            long long largest = 0;
+            std::error_code error;
+            const std::filesystem::path folder = std::filesystem::path(autosaveFile).parent_path();
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+                if (entry.path() != autosaveFile && entry.is_regular_file(error))
+                    largest = std::max(largest, static_cast<long long>(entry.file_size(error)));
+            return largest;
+        };
+        std::vector<double> landed;
+        std::vector<long long> leftBytes;
+        double deleteHeld = 0;
+        int deletes = 0, failedClicks = 0;
+        CPinger pinger(*m_frame, Clock::now(), "autosave-edits");
+        const Clock::time_point start = Clock::now();
+        Clock::time_point turnAt{};
+        std::chrono::nanoseconds turnFile{0};
+        int turns = 0;
+        for (int tick = 1; tick <= 90; ++tick) {
+            // Every 2 s from the start of the edits, the autosave's file looked at meanwhile.
+            waitFor(
+                [&] {
+                    if (turnAt != Clock::time_point{} && written() != turnFile) {
+                        landed.push_back(secondsSince(turnAt));
+                        leftBytes.push_back(0);
+                        turnAt = {};
+                    }
+                    return secondsSince(start) >= 2.0 * tick;
+                },
+                2.5);
+            if (tick % 30 == 0) {
+                if (turnAt != Clock::time_point{}) {
+                    landed.push_back(-1);
+                    leftBytes.push_back(temporaryBytes());
+                }
+                m_frame->markModified();
+                turnFile = written();
+                turnAt = Clock::now();
+                ++turns;
+                wxTimer timer(m_frame, med::CSlideshowMovieEditorFrame::kAutosaveTimerId);
+                wxTimerEvent turn(timer);
+                m_frame->ProcessWindowEvent(turn);
+            }
+            // The program's loop runs what is due between queued keys, so the autosave's slices go on even where
+            // the deletes fall behind their 2 s.
+            wxTheApp->Yield(true);
+            if (!clickThirdPicture())
+                ++failedClicks;
+            const Clock::time_point pressed = Clock::now();
+            pressKey(WXK_DELETE, false);
+            deleteHeld = std::max(deleteHeld, secondsSince(pressed));
+            ++deletes;
+        }
+        // The last turn's, begun at the end of the edits: given a minute more without them.
+        if (turnAt != Clock::time_point{}) {
+            waitFor([&] { return written() != turnFile; }, 60);
+            landed.push_back(written() != turnFile ? secondsSince(turnAt) : -1);
+            leftBytes.push_back(written() != turnFile ? 0 : temporaryBytes());
+        }
+        pinger.stop();
+        std::string turnsText;
+        for (std::size_t i = 0; i < landed.size(); ++i) {
+            char one[64];
+            std::snprintf(one, sizeof one, "%s%.3f", i ? "," : "", landed[i]);
+            turnsText += one;
+            if (landed[i] < 0) {
+                std::snprintf(one, sizeof one, "(temporary %lld bytes)", leftBytes[i]);
+                turnsText += one;
+            }
+        }
+        std::snprintf(text, sizeof text,
+                      "pictures=%d after_deletes=%d deletes=%d missed_clicks=%d turns=%d autosave_landed_s=%s "
+                      "autosave_exists=%d delete_max_s=%.3f edit_wait_s=%.3f",
+                      loaded, pictureCount(), deletes, failedClicks, turns, turnsText.c_str(),
+                      written() != std::chrono::nanoseconds(0) ? 1 : 0, deleteHeld, pinger.longest());
+        report(text);
+    }
+
     // From a timer, which the load's wait runs while the load holds the main loop: when the load's progress first
     // shows, and Abort pressed abortAfter seconds later (never when negative).
     // Where a top-level window's inside is on the screen as the X server has it; empty while it is not shown.
@@ -1590,7 +1693,7 @@ int runParent(int argc, char** argv)
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if ((a == "--open" || a == "--add" || a == "--cancel" || a == "--start" || a == "--save" || a == "--edit" ||
-             a == "--produce-kill") &&
+             a == "--autosave-edits" || a == "--produce-kill") &&
             more) {
             mode = a.substr(2);
             path = argv[++i];
@@ -1623,7 +1726,7 @@ int runParent(int argc, char** argv)
                      "usage: project_waits_bench --make-fixture DIR | --make-large DIR | --make-music DIR | --open "
                      "PROJECT | --add "
                      "FOLDER | --cancel PROJECT --previous PROJECT | --start PROJECT | --save PROJECT | --edit "
-                     "PROJECT [--runs "
+                     "PROJECT | --autosave-edits PROJECT [--runs "
                      "N] [--cores 2|all] [--limit-mb M] [--timeout S] [--abort-after S] [--abort-at-bar R[:V]] | "
                      "--produce-kill FOLDER "
                      "[--kill-at F]\n");

@@ -151,8 +151,12 @@ public:
     int sourcesTaken = 0;
     // Copied in the fewest items at a time, so that the window's events run between many slices whatever the speed.
     bool shortSlices = false;
+    // Called before each slice of the show's copy: the user's edits between them.
+    std::function<void()> betweenSlices;
     std::chrono::steady_clock::duration projectTakingSlice() const override
     {
+        if (betweenSlices)
+            betweenSlices();
         return shortSlices ? std::chrono::steady_clock::duration::zero() : CSlideshowEditorFrame::projectTakingSlice();
     }
 
@@ -2534,6 +2538,52 @@ TEST_F(ProjectFileCommands, TheAutosaveIsWrittenWhileTheWindowGoesOn)
     EXPECT_TRUE(m_frame->isModifiedSinceAutosave()) << "the change made meanwhile waits for the next turn";
     autosaveTick();
     EXPECT_NE(commandsRead(m_autosave).find("b.png"), std::string::npos);
+}
+
+// The user deleting near the start of a long show after every slice of the autosave's copy, as steady editing does at
+// 100,000 pictures: the autosave lands in about the slices of a show left alone, and holds the show after the edits.
+TEST_F(ProjectFileCommands, TheAutosaveLandsWhileTheUserKeepsDeletingNearTheStart)
+{
+    const wxString project = manyPicturesProject(3000);
+    m_frame->shortSlices = true;
+    ASSERT_TRUE(m_frame->loadProjectFile(wxFileName(project), false));
+    m_frame->markModified();
+    int slices = 0;
+    m_frame->betweenSlices = [&] { ++slices; };
+    autosaveTick();
+    const int slicesLeftAlone = slices;
+    ASSERT_GT(slicesLeftAlone, 10);
+
+    const int before = pictures();
+    slices = 0;
+    m_frame->betweenSlices = [&] {
+        // The first slice of the copy comes with the turn itself.
+        if (slices++ == 0)
+            return;
+        CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        m_frame->getTrackList()->removeItem(row.getItem(2).get());
+    };
+    m_frame->markModified();
+    {
+        wxTimer timer(m_frame, CSlideshowMovieEditorFrame::kAutosaveTimerId);
+        wxTimerEvent event(timer);
+        m_frame->ProcessWindowEvent(event);
+    }
+    for (int wait = 0; wait < 4000 && m_frame->isAutosaveWriting() && slices <= 2 * slicesLeftAlone; ++wait) {
+        wxMilliSleep(2);
+        wxTheApp->Yield(true);
+    }
+    m_frame->betweenSlices = {};
+    EXPECT_LE(slices, slicesLeftAlone + 2) << "slices of the copy before the autosave was whole";
+    for (int wait = 0; wait < 2000 && m_frame->isAutosaveWriting(); ++wait) {
+        wxMilliSleep(5);
+        wxTheApp->Yield(true);
+    }
+    ASSERT_FALSE(m_frame->isAutosaveWriting());
+    ASSERT_LT(pictures(), before);
+    wxString expected;
+    m_frame->saveState(expected, false);
+    EXPECT_TRUE(commandsRead(m_autosave) == expected.utf8_string()) << "the show as it stood after the deletes";
 }
 
 // Types a name into the save chooser, then answers the message boxes in order (No once the answers are used up).

@@ -474,6 +474,73 @@ TEST_F(ShowProjectFiles, ASnapshotTakenInSlicesHoldsTheShowAsItStandsAtItsLastSl
     }
 }
 
+// The user going on editing near the start of a long show while its autosave takes it: each edit between the slices
+// once cut the copy back to its place, so that under steady deletes it never reached the end. The snapshot now
+// becomes whole in about the slices of a show left alone, and holds the show as it stands after the edits.
+TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheShowIsEditedNearItsStartAfterEachSlice)
+{
+    using Edit = std::function<void(CShow&)>;
+    const auto picture = [](const CShow& show, std::size_t from) {
+        while (show.getItem(ShowTrack::main, from).kind != ShowItemKind::picture)
+            ++from;
+        return from;
+    };
+    struct EditCase
+    {
+        const char* name;
+        Edit edit;
+    };
+    const EditCase cases[] = {
+        {"a picture deleted as the window deletes, the show laid out again",
+         [&](CShow& show) {
+             show.removeItems({show.getItem(ShowTrack::main, picture(show, 3)).id});
+             layoutShow(show, source, 3, 1);
+         }},
+        {"an item removed by its place", [](CShow& show) { show.removeItem(ShowTrack::main, 2); }},
+        {"a picture inserted, the show laid out again",
+         [&](CShow& show) {
+             show.insertItem(ShowTrack::main, 3, show.getItem(ShowTrack::main, picture(show, 1)));
+             layoutShow(show, source, 3, 1);
+         }},
+        {"an item moved among those taken", [](CShow& show) { show.moveItem(ShowTrack::main, 1, 4); }},
+        {"a title removed",
+         [](CShow& show) {
+             if (!show.getItems(ShowTrack::titles).empty())
+                 show.removeItem(ShowTrack::titles, 0);
+         }},
+    };
+    const auto slicesLeftAlone = [&] {
+        const P<CShow> show = everyKindShow(3000);
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
+        int slices = 1;
+        while (!snapshot->takeMore(std::chrono::seconds(0)))
+            ++slices;
+        return slices;
+    }();
+    ASSERT_GT(slicesLeftAlone, 10);
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const P<CShow> show = everyKindShow(3000);
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
+        int slices = 1;
+        bool whole = false;
+        // A slice of no time takes a few hundred items; an edit follows each.
+        while (!(whole = snapshot->takeMore(std::chrono::seconds(0))) && slices <= slicesLeftAlone + 2) {
+            c.edit(*show);
+            ++slices;
+        }
+        if (!whole) {
+            ADD_FAILURE() << slices << " slices without the snapshot becoming whole, " << slicesLeftAlone
+                          << " for the show left alone";
+            continue;
+        }
+        const std::string expected = composeShowProjectBytes(*show);
+        ProjectBytes out;
+        snapshot->write(out, std::uint64_t(-1));
+        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
+    }
+}
+
 // What no reader of XML can read is not written: the project's write is refused, its reason given, rather than
 // saved as a file the program cannot open again.
 TEST_F(ShowProjectFiles, AProjectHoldingACharacterNoProjectFileCanHoldIsRefused)
