@@ -141,6 +141,10 @@ inline bool keyboardTo(wxTopLevelWindow& window)
         const wxRect place = window.GetScreenRect();
         if (!place.Contains(wxGetMousePosition()))
             wxUIActionSimulator().MouseMove(place.GetPosition() + place.GetSize() / 2);
+        // A focus an earlier window of the process took for itself outlives the pointer's move: the window then
+        // takes the focus for itself too.
+        if (!yieldAndPumpFor([&window] { return window.IsActive(); }, std::chrono::seconds(1)))
+            window.Raise();
     }
     return yieldAndPumpUntil([&window] { return window.IsActive(); });
 }
