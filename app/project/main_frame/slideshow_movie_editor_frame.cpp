@@ -1248,10 +1248,11 @@ void CSlideshowMovieEditorFrame::onUpdateEditMovie(wxUpdateUIEvent& event)
 
 void CSlideshowMovieEditorFrame::onUpdateDelete(wxUpdateUIEvent& event)
 {
+    // A video item is a picture or a clip, the kinds the main row holds.
     bool enable = false;
     if (m_trackList)
         for (const auto& item : m_trackList->getSelection())
-            if (dynamic_cast<CTrackListBoxVideoClipItem*>(item.get()) ||
+            if (dynamic_cast<CTrackListBoxVideoItem*>(item.get()) ||
                 dynamic_cast<CTrackListBoxSubtitleItem*>(item.get()) ||
                 dynamic_cast<CTrackListBoxSubtitleCreditsItem*>(item.get()) ||
                 dynamic_cast<CTrackListBoxCreditsItem*>(item.get()))

@@ -590,7 +590,7 @@ TEST_F(MainFrame, EditAndDeleteButtonsFollowTheKindOfTheSelection)
     };
     const P<CDynamicRowListBoxRowItem> pictureItem(picture.get());
     const P<CDynamicRowListBoxRowItem> creditsItem(credits.get());
-    for (const Case& c : {Case{{}, false, false}, Case{{pictureItem}, false, false}, Case{{creditsItem}, true, true},
+    for (const Case& c : {Case{{}, false, false}, Case{{pictureItem}, false, true}, Case{{creditsItem}, true, true},
                           Case{{pictureItem, creditsItem}, false, true}}) {
         m_frame->getTrackList()->setSelection(c.selection);
         updateUI();
