@@ -73,8 +73,10 @@ const wxBitmap* slideshowSkinBitmap(const char* name)
 CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
                                                const peru::P<CSlideDuration>& durations,
                                                const peru::P<CMusicManager>& music)
-    : CTrackListBox(parent, menuListener), m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
+    : CTrackListBox(parent, menuListener), m_show(CShow::create(durations ? durations : createSlideDurationOfApp())),
+      m_history(m_show)
 {
+    m_history.setViews(this);
     m_show->addListener(this);
     m_show->setDisplaySystem(getMovieEditorApp()->getAspectRatio(), getMovieEditorApp()->getVideoNorm());
     // The music list edits the show's own music.
@@ -88,6 +90,8 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
 
 CSlideshowTrackListBox::~CSlideshowTrackListBox()
 {
+    // The row items the steps keep go while the list is whole.
+    m_history.clear();
     m_show->removeListener(this);
 }
 
@@ -625,7 +629,8 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
         CTrackListBox::endDrag(cancelled);
         return;
     }
-    asStep(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"), [this] { CTrackListBox::endDrag(false); });
+    m_history.record(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"),
+                     [this](CShow&) { CTrackListBox::endDrag(false); });
 }
 
 void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
@@ -654,7 +659,8 @@ void CSlideshowTrackListBox::endResize(bool cancelled)
         takeResize(cancelled);
         return;
     }
-    asStep(peru::localizeWx(u"med.CTrackListBox.lengthundo", u"Change length"), [this] { takeResize(false); });
+    m_history.record(peru::localizeWx(u"med.CTrackListBox.lengthundo", u"Change length"),
+                     [this](CShow&) { takeResize(false); });
 }
 
 void CSlideshowTrackListBox::takeResize(bool cancelled)
@@ -1230,7 +1236,8 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (!getCopyBuffer().canPasteOnto(item))
         return;
-    asStep(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"), [this, item] { pasteCopied(item); });
+    m_history.record(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"),
+                     [this, item](CShow&) { pasteCopied(item); });
 }
 
 void CSlideshowTrackListBox::pasteCopied(CDynamicRowListBoxRowItem* item)

@@ -1099,7 +1099,7 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     const CShow& show = *m_list->getShow();
     m_durations->setPictureDuration(5);
     {
-        CShowHistory::Recording durations(history, "Durations");
+        CShowHistory::Recording durations = history.record("Durations");
         m_durations->setPictureDuration(7);
         projecttest::layOut(*m_list, nullptr, 7, 2);
         EXPECT_TRUE(history.record("Turn", [](CShow& s) {
@@ -1124,13 +1124,13 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     EXPECT_EQ(rowsAgainstShow(), "");
 
     {
-        CShowHistory::Recording nothing(history, "Nothing");
+        CShowHistory::Recording nothing = history.record("Nothing");
     }
     EXPECT_EQ(history.getStepCount(), 1);
     EXPECT_EQ(told, 3);
     EXPECT_THROW(
         {
-            CShowHistory::Recording failing(history, "Failing");
+            CShowHistory::Recording failing = history.record("Failing");
             m_list->removeItem(m_list->getMainRow().getItem(0).get());
             throw std::runtime_error("refused");
         },
