@@ -411,10 +411,8 @@ CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicEle
 
 void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 {
-    if (m_show->findItem(ShowTrack::titles, item->getShowId()) == CShow::npos) {
-        removeSubtitleItem(item);
+    if (m_show->findItem(ShowTrack::titles, item->getShowId()) == CShow::npos)
         return;
-    }
     m_titleInTransit = item;
     std::size_t place = CShow::npos;
     CShowItem out = takeOutShowTitle(*m_show, item->getShowId(), &place);
@@ -425,10 +423,8 @@ void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
 {
     const std::unique_ptr<CShowItem> back = item->takeBackTakenOut();
-    if (!back) {
-        addSubtitleItem(item);
+    if (!back)
         return;
-    }
     m_titleInTransit = item;
     // At its place: a step taken back puts the titles in the order they had, which the steps before it rely on.
     putBackShowTitle(*m_show, *back, item->getTakenOutPlace());
@@ -437,12 +433,7 @@ void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
 
 void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool last)
 {
-    if (moveShowTitle(*m_show, item->getShowId(), last))
-        return;
-    if (last)
-        moveSubtitleToBack(item);
-    else
-        moveSubtitleToFront(item);
+    moveShowTitle(*m_show, item->getShowId(), last);
 }
 
 namespace {
@@ -1242,12 +1233,8 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 
 void CSlideshowTrackListBox::pasteCopied(CDynamicRowListBoxRowItem* item)
 {
-    const int target = getMainRow().findItem(item);
-    if (target < 0) {
-        CTrackListBox::pasteOntoItem(item);
-        relayout(false, false);
+    if (m_show->findItem(ShowTrack::main, item->getShowId()) == CShow::npos)
         return;
-    }
     // The copied item may have left the show since it was copied: then what its row item last drew.
     CDynamicRowListBoxRowItem* copied = getCopyBuffer().getItem();
     CShowItem from;

@@ -97,7 +97,8 @@ public:
     peru::P<peru::IBase> stepEnds(bool kept, const std::unordered_set<std::uint64_t>& ids) override;
     void offer(const peru::P<peru::IBase>& kept) override;
     // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
-    // the show's item that the row item draws, and the show is laid out again: one step of the history.
+    // the show's item that the row item draws, and the show is laid out again: one step of the history. A row item
+    // the show does not hold takes nothing.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:

@@ -358,12 +358,6 @@ void CTrackListBox::copyItem(CDynamicRowListBoxRowItem* item)
     m_copyBuffer->copy(item);
 }
 
-void CTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
-{
-    if (m_copyBuffer->canPasteOnto(item))
-        m_copyBuffer->pasteOnto(item);
-}
-
 peru::P<CDynamicRowListBoxRowItem> CTrackListBox::drawMainItem(const CShowItem& item, std::size_t index)
 {
     trackListAssertGuiThread();

@@ -140,7 +140,8 @@ public:
     virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time);
     virtual double getTimeOffset() { return 0.0; }
     virtual void copyItem(CDynamicRowListBoxRowItem* item);
-    virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item);
+    // What the copy buffer holds goes to the show's item the row item draws, as an edit of the show.
+    virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item) = 0;
     virtual void paintMarkers(wxDC& dc);
     // The arrow toward which a drag scrolls the view.
     virtual void paintDragScrollArrow(wxDC& dc);
