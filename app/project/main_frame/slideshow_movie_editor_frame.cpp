@@ -531,6 +531,17 @@ void CSlideshowMovieEditorFrame::leaveHistory()
     m_history = nullptr;
 }
 
+void CSlideshowMovieEditorFrame::fitTitlesTo(double time)
+{
+    // Within the step of the edit that made the show shorter; what a trim without one changes is a step of its own,
+    // never a change outside the steps.
+    m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.trimundo", u"Trim titles"),
+                      [this, time](CShow&) {
+                          m_trackList->trimSubtitlesTo(time);
+                          m_trackList->fitOverlayCredits();
+                      });
+}
+
 void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
 {
     if (!m_trackList)
@@ -538,14 +549,11 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
     const double total = m_trackList->getTotalLength();
     if (m_trackList->hasItems() && total != 0) {
         selectTime(std::min(total, m_clipEditor ? m_clipEditor->getPosition() : 0.0), true);
-        if (keepTime) {
-            m_trackList->trimSubtitlesTo(total);
-            m_trackList->fitOverlayCredits();
-        }
+        if (keepTime)
+            fitTitlesTo(total);
         return;
     }
-    m_trackList->trimSubtitlesTo(0);
-    m_trackList->fitOverlayCredits();
+    fitTitlesTo(0);
     if (m_clipEditor) {
         m_clipEditor->setItems({});
         m_clipEditor->refresh();
@@ -1392,10 +1400,8 @@ void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRow
     }
     if (moved) {
         selectTime((item->getStart() + item->getEnd()) / 2, true);
-        if (keepTime) {
-            m_trackList->trimSubtitlesTo(m_trackList->getTotalLength());
-            m_trackList->fitOverlayCredits();
-        }
+        if (keepTime)
+            fitTitlesTo(m_trackList->getTotalLength());
     } else {
         refreshClipEditor(keepTime);
     }

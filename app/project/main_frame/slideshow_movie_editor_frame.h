@@ -321,6 +321,8 @@ public:
     static constexpr int kSearchNextCutId = 6211;
     CVideoEditorPanel* getClipEditor() const { return m_clipEditor; }
     void refreshClipEditor(bool keepTime);
+    // The titles cut at the time and the overlay credits fitted to the show, as a step.
+    void fitTitlesTo(double time);
     // The number of thumbnails still to come.
     std::int32_t updatePreviewStatus();
     // A thumbnail job was queued: the status follows it again.

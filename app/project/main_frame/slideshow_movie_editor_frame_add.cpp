@@ -429,6 +429,12 @@ wxString CSlideshowMovieEditorFrame::getProjectFileWildcard()
 
 void CSlideshowEditorFrame::addFiles(double time)
 {
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return;
+    // The layout that follows the files is the add's: undone with them.
+    CShowHistory::Recording step =
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.addundo", u"Add"));
     CSlideshowMovieEditorFrame::addFiles(time);
     layoutTrackList();
 }

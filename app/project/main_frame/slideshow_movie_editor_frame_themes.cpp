@@ -262,6 +262,12 @@ void CSlideshowMovieEditorFrame::editTransitionOfItem(CTrackListBoxVideoTransiti
 
 bool CSlideshowEditorFrame::addCredits()
 {
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return false;
+    // The layout that follows the credits is theirs: undone with them.
+    CShowHistory::Recording step =
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creditsundo", u"Add credits"));
     const bool added = CSlideshowMovieEditorFrame::addCredits();
     layoutTrackList();
     return added;
