@@ -98,16 +98,21 @@ bool CShowHistory::Recording::finish()
     return true;
 }
 
+CShowHistory::Recording CShowHistory::record(const wxString& name)
+{
+    return Recording(*this, name);
+}
+
 bool CShowHistory::record(const wxString& name, CShowOperation::Edit edit)
 {
-    Recording recording(*this, name);
+    Recording recording = record(name);
     const std::uint64_t edits = m_show->getEditCount();
     edit(*m_show);
     // Inside another recording the outer one keeps the step.
     return recording.finish() || (m_recording > 0 && m_show->getEditCount() != edits);
 }
 
-void CShowHistory::recordOutsideStep(const peru::P<CShowOutsideStep>& step)
+void CShowHistory::record(const peru::P<CShowOutsideStep>& step)
 {
     if (!step)
         return;

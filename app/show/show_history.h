@@ -3,13 +3,15 @@
 // settings dialogs...) and the steps made beside it on the titles' elements (the clip editor's), in the order they were
 // made; undo takes back the newest, redo does again the one undone last.
 //
-// An edit of the show is recorded around it (record, or a Recording for an edit a dialog makes itself) as a
-// CShowOperation, which keeps where the show's items stood before and after it, whole only the items it took away or
-// added and those it changed otherwise (a fixed length, a transition, a motion), and the settings it changed; undo and
-// redo put back the items' places, times and turns and what else the step changed, each item keeping what the step did
-// not change. A step is only taken back (or redone) while the show is as the step left it (or found it): a change
-// that no step holds is never lost to an undo. The views that draw the show keep with each step what drew the items it
-// took out (IShowStepViews), and get it back when the step brings them back.
+// How an edit becomes a step: through record, and nothing else. An edit of the show runs inside record(name, edit)
+// (or, for an edit a dialog or a long run makes over a time, between record(name) and the end of the Recording it
+// answers); a step beside the show's edits is handed to record(step) once done. Records inside another are part of
+// it. A step of the show is a CShowOperation, which keeps where the show's items stood before and after it, whole
+// only the items it took away or added and those it changed otherwise (a fixed length, a transition, a motion), and
+// the settings it changed; undo and redo put back the items' places, times and turns and what else the step changed,
+// each item keeping what the step did not change. A step is only taken back (or redone) while the show is as the step
+// left it (or found it): a change that no step holds is never lost to an undo. The views that draw the show keep with
+// each step what drew the items it took out (IShowStepViews), and get it back when the step brings them back.
 //
 // A step made beside the show's edits (CShowOutsideStep, the clip editor's on a title's elements) takes itself back
 // and does itself again; it stays within reach in the order made.
@@ -72,12 +74,11 @@ public:
     // nothing is not kept. Answers whether the show changed; an edit that throws leaves the show as it was and the
     // error goes on. An edit recorded while another is being recorded is part of that one.
     bool record(const wxString& name, CShowOperation::Edit edit);
-    // The same for an edit made in the recording's lifetime (a dialog that changes the show's settings itself):
-    // the step is kept as the recording ends, or at finish; an exception that ends it puts the show back.
+    // The same for an edit made in the recording's lifetime (a dialog that changes the show's settings itself, an add
+    // of files): the step is kept as the recording ends, or at finish; an exception that ends it puts the show back.
     class Recording
     {
     public:
-        Recording(CShowHistory& history, const wxString& name);
         Recording(Recording&& other) noexcept;
         Recording(const Recording&) = delete;
         Recording& operator=(const Recording&) = delete;
@@ -87,12 +88,16 @@ public:
         bool finish();
 
     private:
+        friend class CShowHistory;
+        Recording(CShowHistory& history, const wxString& name);
+
         CShowHistory* m_history;
         peru::P<CShowOperation> m_operation;
         int m_exceptions = 0;
     };
+    [[nodiscard]] Recording record(const wxString& name);
     // A step beside the show's own edits, done once already; it joins the history as its newest.
-    void recordOutsideStep(const peru::P<CShowOutsideStep>& step);
+    void record(const peru::P<CShowOutsideStep>& step);
     // Such a step is about to be done for the first time: the changes of the show until it is kept belong to it.
     void outsideStepBegins();
     // Told after a step was kept, undone or redone.

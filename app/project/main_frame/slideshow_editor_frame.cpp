@@ -299,6 +299,11 @@ void CSlideshowEditorFrame::updateTitle()
 
 void CSlideshowEditorFrame::addAtTime(double time)
 {
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return;
+    CShowHistory::Recording step =
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.addundo", u"Add"));
     addFiles(time);
     layoutTrackList();
 }

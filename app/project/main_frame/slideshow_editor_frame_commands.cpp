@@ -71,7 +71,8 @@ void CSlideshowEditorFrame::onMusicButton(wxCommandEvent&)
     const bool hadFixedTransition = static_cast<bool>(m_slideSettings->getTransition());
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     auto* dialog = new CSlideshowSelectMusicDialog(this);
-    CShowHistory::Recording step = recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.musicundo", u"Music"));
+    CShowHistory::Recording step =
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowEditorFrame.musicundo", u"Music"));
     const bool musicTaken = dialog->run(*music, m_slideSettings, music->getTotalDuration(), list->countPictures());
     // Settings confirmed in the dialog it opened are taken even when the music is not.
     if (musicTaken || dialog->tookSlideSettings()) {
@@ -104,7 +105,7 @@ void CSlideshowEditorFrame::onChangePictureDuration(wxCommandEvent&)
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     CShowHistory::Recording step =
-        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.durationsundo", u"Durations"));
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowEditorFrame.durationsundo", u"Durations"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         takeNewSlideSettings(hadFixedTransition, kenBurnsType);
         // Laid out by the settings just taken, as the project will be saved and opened again.
@@ -125,7 +126,7 @@ void CSlideshowEditorFrame::onProperties(wxCommandEvent&)
     const double before = list->getTotalLength();
     const std::int32_t kenBurnsType = m_slideSettings->getKenBurnsEffectType();
     CShowHistory::Recording step =
-        recordStep(peru::localizeWx(u"med.CSlideshowEditorFrame.propertiesundo", u"Properties"));
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowEditorFrame.propertiesundo", u"Properties"));
     if (dialog->loadFromController(m_slideSettings, 1)) {
         if (isMusicEmpty())
             m_slideSettings->setAutoLengthEnabled(false);
@@ -210,12 +211,9 @@ void CSlideshowEditorFrame::onTransitionMenu(wxCommandEvent& event)
         list->findTransitionAt(list->getMarker(CTrackListBox::kEditMarker));
     if (!item)
         return;
-    if (!recordShowEdit(
-            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
-            [&item, &transition](CShow& show) { return chooseShowTransition(show, item->getShowId(), transition); })) {
-        item->setTransition(transition);
-        item->setManual(true);
-    }
+    list->getHistory().record(
+        peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
+        [&item, &transition](CShow& show) { chooseShowTransition(show, item->getShowId(), transition); });
     if (CVideoEditorPanel* editor = getClipEditor()) {
         editor->setTransitionIcon(transition->getIcon());
         editor->Refresh();
@@ -281,10 +279,9 @@ void CSlideshowEditorFrame::onEditKenBurns(wxCommandEvent&)
     const double duration = picture->getEnd() - picture->getStart() + m_slideSettings->getTransitionDurationIfEnabled();
     if (dialog->edit(picture->getFile(), duration, picture->getRotation(), aspect, *params)) {
         params->setType(4);
-        if (!recordShowEdit(
-                peru::localizeWx(u"med.CSlideshowEditorFrame.kenburnsundo", u"Ken Burns"),
-                [picture, &params](CShow& show) { return setShowMotion(show, picture->getShowId(), params); }))
-            picture->setKenBurns(params);
+        list->getHistory().record(
+            peru::localizeWx(u"med.CSlideshowEditorFrame.kenburnsundo", u"Ken Burns"),
+            [picture, &params](CShow& show) { setShowMotion(show, picture->getShowId(), params); });
     }
     dialog->Destroy();
 }

@@ -257,9 +257,8 @@ CSlideshowMovieEditorFrame::~CSlideshowMovieEditorFrame()
     endAutosaveWrite();
     if (m_listenedShow)
         m_listenedShow->removeListener(this);
-    // The list outlives the frame's members a little: it no longer records into the history that goes.
-    if (m_trackList)
-        m_trackList->setHistory(nullptr);
+    // The list outlives the frame's members a little: its history keeps no step of the frame's that goes.
+    leaveHistory();
     setClipEditor(nullptr);
     storeGeometry();
     if (m_trackList)
@@ -522,18 +521,25 @@ void CSlideshowMovieEditorFrame::projectWrittenAt(const wxFileName& file, const 
     updateTitle();
 }
 
-CShowHistory::Recording CSlideshowMovieEditorFrame::recordStep(const wxString& name)
-{
-    return CShowHistory::Recording(*m_history, name);
-}
-
-bool CSlideshowMovieEditorFrame::recordShowEdit(const wxString& name, const std::function<bool(CShow&)>& edit)
+void CSlideshowMovieEditorFrame::leaveHistory()
 {
     if (!m_history)
-        return false;
-    bool held = false;
-    m_history->record(name, [&](CShow& show) { held = edit(show); });
-    return held;
+        return;
+    // Its steps of the clip editor work on this window.
+    m_history->setStepListener({});
+    m_history->clear();
+    m_history = nullptr;
+}
+
+void CSlideshowMovieEditorFrame::fitTitlesTo(double time)
+{
+    // Within the step of the edit that made the show shorter; what a trim without one changes is a step of its own,
+    // never a change outside the steps.
+    m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.trimundo", u"Trim titles"),
+                      [this, time](CShow&) {
+                          m_trackList->trimSubtitlesTo(time);
+                          m_trackList->fitOverlayCredits();
+                      });
 }
 
 void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
@@ -543,14 +549,11 @@ void CSlideshowMovieEditorFrame::refreshClipEditor(bool keepTime)
     const double total = m_trackList->getTotalLength();
     if (m_trackList->hasItems() && total != 0) {
         selectTime(std::min(total, m_clipEditor ? m_clipEditor->getPosition() : 0.0), true);
-        if (keepTime) {
-            m_trackList->trimSubtitlesTo(total);
-            m_trackList->fitOverlayCredits();
-        }
+        if (keepTime)
+            fitTitlesTo(total);
         return;
     }
-    m_trackList->trimSubtitlesTo(0);
-    m_trackList->fitOverlayCredits();
+    fitTitlesTo(0);
     if (m_clipEditor) {
         m_clipEditor->setItems({});
         m_clipEditor->refresh();
@@ -699,13 +702,8 @@ void CSlideshowMovieEditorFrame::rotateShownPicture(double delta)
         return;
     const double rotation = nextRotation(picture->getRotation(), delta);
     // A step on the show the list draws: the list turns its picture when the show tells it of the change.
-    if (!recordShowEdit(
-            peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
-            [picture, rotation](CShow& show) { return turnShowPicture(show, picture->getShowId(), rotation); })) {
-        picture->setRotation(rotation);
-        if (const peru::P<CTrackListBoxVideoItemResolver>& resolver = picture->getResolver())
-            resolver->addItem(picture, {});
-    }
+    m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.turnundo", u"Turn"),
+                      [picture, rotation](CShow& show) { turnShowPicture(show, picture->getShowId(), rotation); });
     selectTime(m_clipEditor->getPosition(), true);
     if (m_trackList)
         m_trackList->Refresh();
@@ -898,9 +896,7 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
     if (m_listenedShow)
         m_listenedShow->removeListener(this);
     m_listenedShow = nullptr;
-    if (m_trackList)
-        m_trackList->setHistory(nullptr);
-    m_history.reset();
+    leaveHistory();
     if (m_trackList && m_trackList->getResolver())
         m_trackList->getResolver()->setQueuedListener(nullptr);
     m_trackList = list;
@@ -909,11 +905,9 @@ void CSlideshowMovieEditorFrame::setTrackList(CSlideshowTrackListBox* list)
     m_trackList->setDeleteHandler([this] { deleteTrackListSelection(); });
     if (const peru::P<CTrackListBoxVideoItemResolver> resolver = m_trackList->getResolver())
         resolver->setQueuedListener([this] { followPreviewWork(); });
-    // The history is the list's show's: a list of another show begins another.
-    m_history = std::make_unique<CShowHistory>(m_trackList->getShow());
-    m_history->setViews(m_trackList);
+    // The history is the list's show's: a list of another show has another.
+    m_history = &m_trackList->getHistory();
     m_history->setStepListener([this] { followProjectPlace(); });
-    m_trackList->setHistory(m_history.get());
     m_writtenPlace = getProjectPlace();
     m_listenedShow = m_trackList->getShow();
     m_listenedShow->addListener(this);
@@ -1352,7 +1346,7 @@ void CSlideshowMovieEditorFrame::onEditorAfterOperation(graphics::components::CO
     if (operation && (kept || isUndo || isRedo))
         tellTitlesEdited(*operation);
     if (kept)
-        m_history->recordOutsideStep(peru::adoptPtr(new CClipEditorStep(*this, editor->GetUndoOperation())));
+        m_history->record(peru::adoptPtr(new CClipEditorStep(*this, editor->GetUndoOperation())));
     if (m_trackList)
         m_trackList->Refresh();
 }
@@ -1407,10 +1401,8 @@ void CSlideshowMovieEditorFrame::onItemSelected(CDynamicRowListBox*, CDynamicRow
     }
     if (moved) {
         selectTime((item->getStart() + item->getEnd()) / 2, true);
-        if (keepTime) {
-            m_trackList->trimSubtitlesTo(m_trackList->getTotalLength());
-            m_trackList->fitOverlayCredits();
-        }
+        if (keepTime)
+            fitTitlesTo(m_trackList->getTotalLength());
     } else {
         refreshClipEditor(keepTime);
     }

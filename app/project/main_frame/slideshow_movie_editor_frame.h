@@ -321,6 +321,8 @@ public:
     static constexpr int kSearchNextCutId = 6211;
     CVideoEditorPanel* getClipEditor() const { return m_clipEditor; }
     void refreshClipEditor(bool keepTime);
+    // The titles cut at the time and the overlay credits fitted to the show, as a step.
+    void fitTitlesTo(double time);
     // The number of thumbnails still to come.
     std::int32_t updatePreviewStatus();
     // A thumbnail job was queued: the status follows it again.
@@ -414,12 +416,6 @@ protected:
     void onSaveProjectAs(wxCommandEvent& event);
     void onLoadProject(wxCommandEvent& event);
     void clearModified() { m_fileState.clearModified(); }
-    // An edit of the show made while the recording lives (a dialog that changes its settings, an add of files) is one
-    // step of the window's history.
-    CShowHistory::Recording recordStep(const wxString& name);
-    // An edit of the show (its verbs, show_edits.h) as one step of the window's history; edit answers whether the
-    // show held what it works on, which is answered.
-    bool recordShowEdit(const wxString& name, const std::function<bool(CShow&)>& edit);
     // A load gave the window another project: the steps of the one that went are no steps of it.
     void clearHistory()
     {
@@ -546,8 +542,10 @@ private:
     // The subtitle row's order before each front or back step, by step, for its undo.
     std::map<const graphics::components::COperation*, std::vector<peru::P<CTrackListBoxSubtitleItem>>>
         m_subtitleOrderBeforeStep;
-    // The history of the track list's show: its edits and the clip editor's steps, in the order made.
-    std::unique_ptr<CShowHistory> m_history;
+    // The window no longer works on the list's history: its steps go, and its listener.
+    void leaveHistory();
+    // The history of the track list's show (the list's own): its edits and the clip editor's steps, in the order made.
+    CShowHistory* m_history = nullptr;
     // A step of the clip editor in the window's history: undone and redone on the titles whatever the editor shows.
     class CClipEditorStep : public CShowOutsideStep
     {

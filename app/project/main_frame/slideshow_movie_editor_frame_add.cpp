@@ -357,7 +357,8 @@ void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wx
             return;
     }
     // The files that go in and the layout that places them are one step of the history.
-    CShowHistory::Recording step = recordStep(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.addundo", u"Add"));
+    CShowHistory::Recording step =
+        m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.addundo", u"Add"));
     m_fileAddRunning = true;
     // Cleared however the run ends, so that a failed run does not lock the commands out for good.
     const std::unique_ptr<bool, void (*)(bool*)> running(&m_fileAddRunning, [](bool* flag) { *flag = false; });
@@ -428,6 +429,12 @@ wxString CSlideshowMovieEditorFrame::getProjectFileWildcard()
 
 void CSlideshowEditorFrame::addFiles(double time)
 {
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return;
+    // The layout that follows the files is the add's: undone with them.
+    CShowHistory::Recording step =
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.addundo", u"Add"));
     CSlideshowMovieEditorFrame::addFiles(time);
     layoutTrackList();
 }

@@ -217,7 +217,7 @@ bool CSlideshowMovieEditorFrame::placeCredits(const peru::P<CCreditsWizardResult
     }
     // The credits replaced and those added, laid out, are one step of the history.
     CShowHistory::Recording step =
-        recordStep(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creditsundo", u"Add credits"));
+        m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creditsundo", u"Add credits"));
     if (credits->getPosition() == CCreditsWizardResult::cp_begin && !beginItems.empty())
         m_trackList->removeFromShow({beginItems.front()});
     if (credits->getPosition() == CCreditsWizardResult::cp_end && !endItems.empty())
@@ -250,12 +250,8 @@ void CSlideshowMovieEditorFrame::editTransitionOfItem(CTrackListBoxVideoTransiti
     const peru::P<CPluginItem> chosen = dialog->run(current);
     // After Cancel the transition stays as it was, free for the random and global choice.
     if (dialog->GetReturnCode() == wxID_OK && chosen) {
-        if (!recordShowEdit(
-                peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
-                [item, &chosen](CShow& show) { return chooseShowTransition(show, item->getShowId(), chosen); })) {
-            item->setTransition(chosen);
-            item->setManual(true);
-        }
+        m_history->record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.transitionundo", u"Transition"),
+                          [item, &chosen](CShow& show) { chooseShowTransition(show, item->getShowId(), chosen); });
     }
     dialog->Destroy();
     if (m_trackList)
@@ -266,6 +262,12 @@ void CSlideshowMovieEditorFrame::editTransitionOfItem(CTrackListBoxVideoTransiti
 
 bool CSlideshowEditorFrame::addCredits()
 {
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return false;
+    // The layout that follows the credits is theirs: undone with them.
+    CShowHistory::Recording step =
+        list->getHistory().record(peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creditsundo", u"Add credits"));
     const bool added = CSlideshowMovieEditorFrame::addCredits();
     layoutTrackList();
     return added;

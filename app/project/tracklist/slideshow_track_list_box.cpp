@@ -73,8 +73,10 @@ const wxBitmap* slideshowSkinBitmap(const char* name)
 CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMenuListener* menuListener,
                                                const peru::P<CSlideDuration>& durations,
                                                const peru::P<CMusicManager>& music)
-    : CTrackListBox(parent, menuListener), m_show(CShow::create(durations ? durations : createSlideDurationOfApp()))
+    : CTrackListBox(parent, menuListener), m_show(CShow::create(durations ? durations : createSlideDurationOfApp())),
+      m_history(m_show)
 {
+    m_history.setViews(this);
     m_show->addListener(this);
     m_show->setDisplaySystem(getMovieEditorApp()->getAspectRatio(), getMovieEditorApp()->getVideoNorm());
     // The music list edits the show's own music.
@@ -88,6 +90,8 @@ CSlideshowTrackListBox::CSlideshowTrackListBox(wxWindow* parent, ITracklistBoxMe
 
 CSlideshowTrackListBox::~CSlideshowTrackListBox()
 {
+    // The row items the steps keep go while the list is whole.
+    m_history.clear();
     m_show->removeListener(this);
 }
 
@@ -407,10 +411,8 @@ CSlideshowTrackListBox::addTitle(const std::vector<peru::P<graphics::CGraphicEle
 
 void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 {
-    if (m_show->findItem(ShowTrack::titles, item->getShowId()) == CShow::npos) {
-        removeSubtitleItem(item);
+    if (m_show->findItem(ShowTrack::titles, item->getShowId()) == CShow::npos)
         return;
-    }
     m_titleInTransit = item;
     std::size_t place = CShow::npos;
     CShowItem out = takeOutShowTitle(*m_show, item->getShowId(), &place);
@@ -421,10 +423,8 @@ void CSlideshowTrackListBox::takeOutTitle(CTrackListBoxSubtitleItem* item)
 void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
 {
     const std::unique_ptr<CShowItem> back = item->takeBackTakenOut();
-    if (!back) {
-        addSubtitleItem(item);
+    if (!back)
         return;
-    }
     m_titleInTransit = item;
     // At its place: a step taken back puts the titles in the order they had, which the steps before it rely on.
     putBackShowTitle(*m_show, *back, item->getTakenOutPlace());
@@ -433,12 +433,7 @@ void CSlideshowTrackListBox::putBackTitle(CTrackListBoxSubtitleItem* item)
 
 void CSlideshowTrackListBox::moveTitle(CTrackListBoxSubtitleItem* item, bool last)
 {
-    if (moveShowTitle(*m_show, item->getShowId(), last))
-        return;
-    if (last)
-        moveSubtitleToBack(item);
-    else
-        moveSubtitleToFront(item);
+    moveShowTitle(*m_show, item->getShowId(), last);
 }
 
 namespace {
@@ -625,7 +620,8 @@ void CSlideshowTrackListBox::endDrag(bool cancelled)
         CTrackListBox::endDrag(cancelled);
         return;
     }
-    asStep(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"), [this] { CTrackListBox::endDrag(false); });
+    m_history.record(peru::localizeWx(u"med.CTrackListBox.moveundo", u"Move"),
+                     [this](CShow&) { CTrackListBox::endDrag(false); });
 }
 
 void CSlideshowTrackListBox::dropMainItems(const std::vector<peru::P<CDynamicRowListBoxRowItem>>& dragged,
@@ -654,7 +650,8 @@ void CSlideshowTrackListBox::endResize(bool cancelled)
         takeResize(cancelled);
         return;
     }
-    asStep(peru::localizeWx(u"med.CTrackListBox.lengthundo", u"Change length"), [this] { takeResize(false); });
+    m_history.record(peru::localizeWx(u"med.CTrackListBox.lengthundo", u"Change length"),
+                     [this](CShow&) { takeResize(false); });
 }
 
 void CSlideshowTrackListBox::takeResize(bool cancelled)
@@ -1230,17 +1227,14 @@ void CSlideshowTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
 {
     if (!getCopyBuffer().canPasteOnto(item))
         return;
-    asStep(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"), [this, item] { pasteCopied(item); });
+    m_history.record(peru::localizeWx(u"med.CTrackListBox.pasteundo", u"Paste"),
+                     [this, item](CShow&) { pasteCopied(item); });
 }
 
 void CSlideshowTrackListBox::pasteCopied(CDynamicRowListBoxRowItem* item)
 {
-    const int target = getMainRow().findItem(item);
-    if (target < 0) {
-        CTrackListBox::pasteOntoItem(item);
-        relayout(false, false);
+    if (m_show->findItem(ShowTrack::main, item->getShowId()) == CShow::npos)
         return;
-    }
     // The copied item may have left the show since it was copied: then what its row item last drew.
     CDynamicRowListBoxRowItem* copied = getCopyBuffer().getItem();
     CShowItem from;

@@ -87,6 +87,8 @@ public:
     std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time) override;
     // The show the list draws: saving, producing, the preview and the history take it as it stands.
     const peru::P<CShow>& getShow() const { return m_show; }
+    // The history of that show, which keeps with its steps what the list drew of the items they take out.
+    CShowHistory& getHistory() override { return m_history; }
     // Row items that drew the show's items before (those a history step holds): the next drawing of the whole show
     // takes them back for the items of their ids.
     void offerRowItems(const RowItemsById& items);
@@ -95,7 +97,8 @@ public:
     peru::P<peru::IBase> stepEnds(bool kept, const std::unordered_set<std::uint64_t>& ids) override;
     void offer(const peru::P<peru::IBase>& kept) override;
     // What the copied item holds (a picture's length and its kind of length, a transition's descriptor too) goes to
-    // the show's item that the row item draws, and the show is laid out again: one step of the history.
+    // the show's item that the row item draws, and the show is laid out again: one step of the history. A row item
+    // the show does not hold takes nothing.
     void pasteOntoItem(CDynamicRowListBoxRowItem* item) override;
 
 protected:
@@ -145,6 +148,7 @@ private:
     void onContextCommand(wxCommandEvent& event);
 
     peru::P<CShow> m_show;
+    CShowHistory m_history;
     // Set while items leave the show before a layout, which lays the lines out and tells the parent.
     bool m_layoutFollows = false;
     // A load's show being taken: the rows are drawn as its progress lets them.

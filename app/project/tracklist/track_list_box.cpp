@@ -358,12 +358,6 @@ void CTrackListBox::copyItem(CDynamicRowListBoxRowItem* item)
     m_copyBuffer->copy(item);
 }
 
-void CTrackListBox::pasteOntoItem(CDynamicRowListBoxRowItem* item)
-{
-    if (m_copyBuffer->canPasteOnto(item))
-        m_copyBuffer->pasteOnto(item);
-}
-
 peru::P<CDynamicRowListBoxRowItem> CTrackListBox::drawMainItem(const CShowItem& item, std::size_t index)
 {
     trackListAssertGuiThread();
@@ -1106,14 +1100,6 @@ void CTrackListBox::layoutButtons()
         m_buttons->layout(wxSize(client.x, client.y - barSize.y));
 }
 
-void CTrackListBox::asStep(const wxString& name, const std::function<void()>& edit)
-{
-    if (m_history)
-        m_history->record(name, [&edit](CShow&) { edit(); });
-    else
-        edit();
-}
-
 void CTrackListBox::onNotification(wxCommandEvent& event)
 {
     if (event.GetId() == kNotifyPictureUnreadable) {
@@ -1160,8 +1146,8 @@ void CTrackListBox::removeUnreadable()
     if (items.empty())
         return;
     // A step like a delete: should the files come back, so can the pictures.
-    asStep(peru::localizeWx(u"med.CTrackListBox.unreadableundo", u"Remove unreadable picture"),
-           [this, &items] { removeItems(items); });
+    getHistory().record(peru::localizeWx(u"med.CTrackListBox.unreadableundo", u"Remove unreadable picture"),
+                        [this, &items](CShow&) { removeItems(items); });
 }
 
 void CTrackListBox::onCopyPasteCommand(wxCommandEvent& event)

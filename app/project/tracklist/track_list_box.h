@@ -140,7 +140,8 @@ public:
     virtual std::vector<peru::P<CDynamicRowListBoxRowItem>> getItemsAt(double time);
     virtual double getTimeOffset() { return 0.0; }
     virtual void copyItem(CDynamicRowListBoxRowItem* item);
-    virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item);
+    // What the copy buffer holds goes to the show's item the row item draws, as an edit of the show.
+    virtual void pasteOntoItem(CDynamicRowListBoxRowItem* item) = 0;
     virtual void paintMarkers(wxDC& dc);
     // The arrow toward which a drag scrolls the view.
     virtual void paintDragScrollArrow(wxDC& dc);
@@ -223,14 +224,11 @@ public:
     peru::P<CDynamicRowListBoxRowItem> getContextItem() const { return m_contextItem; }
     CTrackListBoxButtonControls& getButtonControls() { return *m_buttons; }
 
-    // The history of the list's show: the list's own edits of it (a drop, an edge drag, a paste, the removal of a
-    // picture that cannot be read) are its steps. Without one they are made alone.
-    void setHistory(CShowHistory* history) { m_history = history; }
-    CShowHistory* getHistory() const { return m_history; }
+    // The one history of the list's show: every edit of it is a step there (CShowHistory::record), the list's own
+    // (a drop, an edge drag, a paste, the removal of a picture that cannot be read) and the window's.
+    virtual CShowHistory& getHistory() = 0;
 
 protected:
-    // Runs one of the list's own edits, as a step when there is a history.
-    void asStep(const wxString& name, const std::function<void()>& edit);
     void setContextItem(CDynamicRowListBoxRowItem* item) { m_contextItem = item; }
     ITracklistBoxMenuListener* getMenuListener() const { return m_menuListener; }
     // The client position of the last right press, where the context menu opened.
@@ -286,7 +284,6 @@ private:
     void paintEmptyText(wxDC& dc);
 
     bool m_hasItems = false;
-    CShowHistory* m_history = nullptr;
     peru::P<CDynamicRowListBoxRowItem> m_contextItem;
     ITracklistBoxMenuListener* m_menuListener;
     double m_markers[3] = {-1, -1, -1};

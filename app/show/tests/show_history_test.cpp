@@ -98,7 +98,7 @@ TEST_F(ShowHistoryTest, StepsOfTheShowAndBesideItAreTakenInTheOrderMade)
     std::string log;
     ASSERT_TRUE(turn(0));
     m_history.outsideStepBegins();
-    m_history.recordOutsideStep(peru::adoptPtr(new LoggedStep("Title", log)));
+    m_history.record(peru::adoptPtr(new LoggedStep("Title", log)));
     ASSERT_TRUE(turn(2));
     EXPECT_EQ(historyFiles(*m_show), "a*bc*");
     wxString name;
@@ -147,7 +147,7 @@ TEST_F(ShowHistoryTest, ARecordingIsOneStepAndOneEndedByAnExceptionLeavesTheHist
     int told = 0;
     m_history.setStepListener([&told] { ++told; });
     {
-        CShowHistory::Recording dialog(m_history, "Durations");
+        CShowHistory::Recording dialog = m_history.record("Durations");
         m_show->removeItem(ShowTrack::main, 0);
         EXPECT_TRUE(turn(0)) << "part of the recording's step";
         EXPECT_EQ(told, 0);
@@ -156,13 +156,13 @@ TEST_F(ShowHistoryTest, ARecordingIsOneStepAndOneEndedByAnExceptionLeavesTheHist
     EXPECT_EQ(told, 1);
     EXPECT_EQ(historyFiles(*m_show), "b*c");
     {
-        CShowHistory::Recording nothing(m_history, "Nothing");
+        CShowHistory::Recording nothing = m_history.record("Nothing");
     }
     EXPECT_EQ(m_history.getStepCount(), 1);
 
     EXPECT_THROW(
         {
-            CShowHistory::Recording failing(m_history, "Failing");
+            CShowHistory::Recording failing = m_history.record("Failing");
             m_show->removeItem(ShowTrack::main, 0);
             throw std::runtime_error("refused");
         },
@@ -216,7 +216,7 @@ TEST_F(ShowHistoryTest, ThePlaceIsWhereASaveTookItOnlyThroughStepsBackToIt)
     const CShowHistory::Place saved = m_history.markPlace();
     std::string log;
     m_history.outsideStepBegins();
-    m_history.recordOutsideStep(peru::adoptPtr(new LoggedStep("Title", log)));
+    m_history.record(peru::adoptPtr(new LoggedStep("Title", log)));
     EXPECT_NE(m_history.getPlace(), saved);
     m_history.step(false);
     EXPECT_EQ(m_history.getPlace(), saved);
@@ -245,12 +245,12 @@ TEST_F(ShowHistoryTest, ThePlaceIsWhereASaveTookItOnlyThroughStepsBackToIt)
 TEST_F(ShowHistoryTest, TheHistoryKeepsTheNewestTwentyStepsOfEachKind)
 {
     std::string log;
-    m_history.recordOutsideStep(peru::adoptPtr(new LoggedStep("Before", log)));
+    m_history.record(peru::adoptPtr(new LoggedStep("Before", log)));
     for (int i = 0; i < CShowHistory::kShowStepLimit + 1; ++i)
         ASSERT_TRUE(turn(std::size_t(i % 3)));
     EXPECT_EQ(m_history.getStepCount(), CShowHistory::kShowStepLimit);
     for (int i = 0; i < CShowHistory::kOutsideStepLimit + 1; ++i)
-        m_history.recordOutsideStep(peru::adoptPtr(new LoggedStep("Title", log)));
+        m_history.record(peru::adoptPtr(new LoggedStep("Title", log)));
     EXPECT_EQ(m_history.getStepCount(), CShowHistory::kOutsideStepLimit);
     int taken = 0;
     while (m_history.step(false) != CShowHistory::Taken::nothing)

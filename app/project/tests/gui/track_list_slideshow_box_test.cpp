@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <random>
@@ -835,6 +836,58 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
     EXPECT_EQ(rowsAgainstShow(), "");
 }
 
+// A row item whose item left the show (one a context menu or the clip editor still holds) is written by no edit: a
+// paste onto it, or its title put back or moved, changes neither the rows nor the show, and makes no step.
+TEST_F(SlideshowBox, ARowItemTheShowNoLongerHoldsIsWrittenByNoEdit)
+{
+    const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
+    addPicture("b.jpg");
+    const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, a.get(), [](CShowItem& item) {
+        item.length = 8;
+        item.autoResizable = false;
+    }));
+    const P<CTrackListBoxSubtitleItem> title = m_list->addTitle({}, 1, 2, -1, 0);
+    const P<CTrackListBoxSubtitleItem> other = m_list->addTitle({}, 2, 2, -1, 0);
+    CShow& show = *m_list->getShow();
+    show.removeItem(ShowTrack::main, show.findItem(ShowTrack::main, c->getShowId()));
+    show.removeItem(ShowTrack::titles, show.findItem(ShowTrack::titles, title->getShowId()));
+    projecttest::layOut(*m_list, nullptr, 5, 2);
+    ASSERT_EQ(m_list->getSubtitleRow().getItemCount(), 1);
+    ASSERT_EQ(rowsAgainstShow(), "");
+    const std::string main = describeMain();
+    const double cLength = c->getEnd() - c->getStart();
+    const std::uint64_t edits = show.getEditCount();
+
+    const struct
+    {
+        const char* edit;
+        std::function<void()> make;
+    } cases[] = {
+        {"a paste onto the picture",
+         [&] {
+             m_list->copyItem(a.get());
+             m_list->pasteOntoItem(c.get());
+         }},
+        {"the title put back", [&] { m_list->putBackTitle(title.get()); }},
+        {"the title moved over the others", [&] { m_list->moveTitle(title.get(), true); }},
+        {"the title moved under the others", [&] { m_list->moveTitle(title.get(), false); }},
+        {"the title taken out", [&] { m_list->takeOutTitle(title.get()); }},
+    };
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.edit);
+        e.make();
+        EXPECT_EQ(describeMain(), main);
+        EXPECT_DOUBLE_EQ(c->getEnd() - c->getStart(), cLength);
+        ASSERT_EQ(m_list->getSubtitleRow().getItemCount(), 1);
+        EXPECT_EQ(m_list->getSubtitleRow().getItem(0), other);
+        EXPECT_EQ(rowsAgainstShow(), "");
+        EXPECT_EQ(show.getEditCount(), edits);
+        EXPECT_EQ(m_list->getHistory().getStepCount(), 0);
+    }
+}
+
 // A list that goes while its worker reads a picture whose read never returns (a hung network share) does not wait for
 // it: the window goes at once, and the worker, once let go, ends without reaching the list it read for.
 TEST_F(SlideshowBox, AListThatGoesDoesNotWaitForAReadThatNeverReturns)
@@ -1099,7 +1152,7 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     const CShow& show = *m_list->getShow();
     m_durations->setPictureDuration(5);
     {
-        CShowHistory::Recording durations(history, "Durations");
+        CShowHistory::Recording durations = history.record("Durations");
         m_durations->setPictureDuration(7);
         projecttest::layOut(*m_list, nullptr, 7, 2);
         EXPECT_TRUE(history.record("Turn", [](CShow& s) {
@@ -1124,13 +1177,13 @@ TEST_F(SlideshowBox, ARecordingKeepsWhatWasDoneInItsLifetimeAsOneStep)
     EXPECT_EQ(rowsAgainstShow(), "");
 
     {
-        CShowHistory::Recording nothing(history, "Nothing");
+        CShowHistory::Recording nothing = history.record("Nothing");
     }
     EXPECT_EQ(history.getStepCount(), 1);
     EXPECT_EQ(told, 3);
     EXPECT_THROW(
         {
-            CShowHistory::Recording failing(history, "Failing");
+            CShowHistory::Recording failing = history.record("Failing");
             m_list->removeItem(m_list->getMainRow().getItem(0).get());
             throw std::runtime_error("refused");
         },
