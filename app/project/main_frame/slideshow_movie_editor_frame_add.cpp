@@ -5,7 +5,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -22,7 +21,6 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show_edits.h"
 #include "framework/core/toolkit/glue.h"
-#include "framework/core/toolkit/key_stand_in.h"
 #include "framework/platform/toolkit/aside_run.h"
 #include "framework/platform/toolkit/file_drop.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -76,9 +74,6 @@ std::chrono::milliseconds fileAddLookUpLimit()
     const peru::P<CKestrelHandler> engine = application ? application->getKestrelHandler() : nullptr;
     return engine ? engine->getProbeTimeLimit() : std::chrono::milliseconds(30000);
 }
-
-// The gathering's progress comes up only once it is felt.
-constexpr std::chrono::milliseconds kGatheringProgressAfter{250};
 
 // Drops on the track list keep their point there, so that the files go in at the time under it.
 class CTrackListFileDropTarget : public wxFileDropTarget
@@ -285,61 +280,19 @@ bool CSlideshowMovieEditorFrame::gatherFilesToAdd(const wxArrayString& paths, co
     files.clear();
     if (m_fileAddRunning || m_projectFileBusy)
         return false;
-    const auto gathering = std::make_shared<CFileGathering>(paths, extensions, fileAddLookUpLimit());
-    bool whole = false;
+    wxArrayString notInTime;
     {
         // Marked as a load is: Quit, from the keys or the window manager, stops the gathering as it stops a load.
         const ProjectFileWork busy(*this);
         m_fileAddRunning = true;
         const std::unique_ptr<bool, void (*)(bool*)> running(&m_fileAddRunning, [](bool* flag) { *flag = false; });
-        Disable();
-        CKestrelStatusFrame* status = nullptr;
-        std::optional<peru::CKeyStandIn> keys;
-        const auto started = std::chrono::steady_clock::now();
-        const wxString title = peru::localizeWx("med.CFileCollectorDialog.Title", "Searching for files");
-        const auto waiting = [&] {
-            if (m_afterProjectWork != AfterProjectWork::nothing)
-                return false;
-            if (!status && std::chrono::steady_clock::now() - started >= kGatheringProgressAfter) {
-                status = new CKestrelStatusFrame(this);
-                setLoadProgress(status);
-                status->setTitleAndPump(title);
-                status->Show();
-                // The disabled window drops its keys: its progress takes them, for its Abort and the window's Quit.
-                keys.emplace(*this, *status);
-            }
-            if (status) {
-                status->setStatusText2(gathering->current());
-                if (status->isAbortRequested())
-                    return false;
-            }
-            return true;
-        };
-        try {
-            whole = peru::win32::runAside([gathering](peru::win32::CAsideRun&) { gathering->run(); }, waiting);
-        } catch (...) {
-            whole = false;
-            if (m_application)
-                m_application->logError(wxS("gathering the files to add stopped: the run could not go on"));
-        }
-        if (!whole)
-            gathering->stop();
-        keys.reset();
-        setLoadProgress(nullptr);
-        if (status)
-            status->Destroy();
-        Enable();
+        CGatheringBeside beside;
+        beside.goOn = [this] { return m_afterProjectWork == AfterProjectWork::nothing; };
+        beside.progress = [this](CKestrelStatusFrame* status) { setLoadProgress(status); };
+        if (!gatherFilesBeside(*this, paths, extensions, fileAddLookUpLimit(), beside, files, notInTime))
+            return false;
     }
-    if (!whole)
-        return false;
-    if (!gathering->notInTime().empty())
-        wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.notintime.message",
-                                                            "These files or folders did not answer in time: they may "
-                                                            "lie on a network share that does not answer. They were "
-                                                            "not added."),
-                                           gathering->notInTime()),
-                     peru::localizeWx("med.openfiles.notintime.title", "Not added"), wxOK | wxICON_INFORMATION, this);
-    files = gathering->files();
+    tellFilesNotInTime(*this, notInTime);
     return true;
 }
 

@@ -26,7 +26,6 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/select_file_order_dialog.h"
-#include "app/production/status/file_collector.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/clip_item_media.h"
