@@ -244,6 +244,8 @@ void CFileGathering::run()
     for (std::size_t index = 0; index < count; ++index)
         if (given(index) && !folder[index])
             m_files.Add(paths[index]);
+    if (m_order)
+        m_order(m_files);
 }
 
 void CFileGathering::stop()
@@ -274,6 +276,7 @@ bool gatherFilesBeside(wxWindow& window, const wxArrayString& paths, const wxArr
     files.clear();
     notInTime.clear();
     const auto gathering = std::make_shared<CFileGathering>(paths, extensions, limit);
+    gathering->setOrder(beside.order);
     bool whole = false;
     {
         window.Disable();

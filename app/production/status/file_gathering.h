@@ -23,6 +23,9 @@ public:
     // Plain files are taken as they are; of a folder's files (its sub-folders' too, links to folders not entered)
     // those whose names end in one of the extensions.
     CFileGathering(const wxArrayString& paths, const wxArrayString& extensions, std::chrono::milliseconds limit);
+    // The files found are put in this order on the gathering's thread, before run returns: a hundred thousand names
+    // take the window's thread too long to sort.
+    void setOrder(std::function<void(wxArrayString& files)> order) { m_order = std::move(order); }
     ~CFileGathering();
     CFileGathering(const CFileGathering&) = delete;
     CFileGathering& operator=(const CFileGathering&) = delete;
@@ -55,6 +58,7 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     std::chrono::milliseconds m_limit;
+    std::function<void(wxArrayString& files)> m_order;
     wxArrayString m_files;
     wxArrayString m_notInTime;
 };
@@ -66,6 +70,8 @@ struct CGatheringBeside
     std::function<bool()> goOn;
     // Told of the progress when it comes up, and with null before it goes.
     std::function<void(CKestrelStatusFrame* progress)> progress;
+    // The order of the files found, put on the gathering's thread.
+    std::function<void(wxArrayString& files)> order;
 };
 
 // The files of the paths gathered while the window, disabled meanwhile, goes on drawing and answering: once the

@@ -2,6 +2,7 @@
 // while a status frame shows the progress.
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -85,7 +86,8 @@ public:
     {
         // The run shows dialogs: it starts once the toolkit has finished the drop with its source.
         CSlideshowMovieEditorFrame* frame = m_frame;
-        frame->CallAfter([frame, paths, x, y] { frame->dropFilesOnTrackList(paths, wxPoint(x, y)); });
+        const auto held = std::make_shared<wxArrayString>(paths);
+        frame->CallAfter([frame, held, x, y] { frame->dropFilesOnTrackList(*held, wxPoint(x, y)); });
         return true;
     }
 
@@ -230,14 +232,19 @@ void CSlideshowMovieEditorFrame::addFiles(double time)
 
 void CSlideshowMovieEditorFrame::onDropFiles(wxDropFilesEvent& event)
 {
-    wxArrayString paths;
-    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
-        paths.Add(event.GetFiles()[i]);
+    // The event's names are taken, not copied: a drop of a hundred thousand names would hold the window while they
+    // are. The event goes to no other handler.
+    const auto paths = std::make_shared<wxArrayString>();
+    paths->Alloc(static_cast<std::size_t>(std::max(event.GetNumberOfFiles(), 0)));
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
+        paths->Add(wxString());
+        paths->Last().swap(event.GetFiles()[i]);
+    }
     // The event's own position, not the pointer's: the global pointer position is unreliable under Wayland.
     const wxPoint point =
         m_trackList ? m_trackList->ScreenToClient(ClientToScreen(event.GetPosition())) : wxPoint(-1, -1);
     // The run shows dialogs: it starts once the toolkit has finished the drop with its source.
-    CallAfter([this, paths, point] { dropFilesOnTrackList(paths, point); });
+    CallAfter([this, paths, point] { dropFilesOnTrackList(*paths, point); });
 }
 
 void CSlideshowMovieEditorFrame::dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint)
@@ -289,6 +296,8 @@ bool CSlideshowMovieEditorFrame::gatherFilesToAdd(const wxArrayString& paths, co
         CGatheringBeside beside;
         beside.goOn = [this] { return m_afterProjectWork == AfterProjectWork::nothing; };
         beside.progress = [this](CKestrelStatusFrame* status) { setLoadProgress(status); };
+        // In the order dialog's first order, so that the dialog shows without sorting them on the window's thread.
+        beside.order = [](wxArrayString& gathered) { sortFilesByName(gathered, true, true); };
         if (!gatherFilesBeside(*this, paths, extensions, fileAddLookUpLimit(), beside, files, notInTime))
             return false;
     }
@@ -296,15 +305,17 @@ bool CSlideshowMovieEditorFrame::gatherFilesToAdd(const wxArrayString& paths, co
     return true;
 }
 
-void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,
+void CSlideshowMovieEditorFrame::runFileAdd(wxArrayString& files, const wxArrayString& pictureExtensions,
                                             const wxArrayString& videoExtensions, double pictureDuration, double start)
 {
     if (m_fileAddRunning || files.empty() || !m_trackList)
         return;
-    wxArrayString ordered = files;
+    wxArrayString ordered;
+    ordered.swap(files);
     if (ordered.size() >= 2) {
         auto* order = new CSelectFileOrderDialog(this);
-        const bool accepted = order->run(ordered);
+        // The gathering put them in the dialog's first order.
+        const bool accepted = order->run(ordered, true);
         order->Destroy();
         if (!accepted)
             return;
