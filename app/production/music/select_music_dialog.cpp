@@ -401,16 +401,19 @@ wxArrayString CSelectMusicDialog::collectAudioFiles(const wxArrayString& paths)
     // A name on a share gets as long to answer as the engine gets to read a file.
     const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
     const std::chrono::milliseconds limit = engine ? engine->getProbeTimeLimit() : std::chrono::milliseconds(30000);
-    // The dialog is disabled meanwhile, and the toolkit would drop its close: the close ends the dialog's run, and
-    // an end of the run (a close, or the program asked to end) stops the gathering.
-    const peru::CCloseStandIn closes(*this);
     const bool modal = IsModal();
     CGatheringBeside beside;
     beside.goOn = [this, modal] { return !modal || IsModal(); };
     wxArrayString files;
     wxArrayString notInTime;
-    if (!gatherFilesBeside(*this, paths, audioExtensions(), limit, beside, files, notInTime))
-        return {};
+    {
+        // The dialog is disabled meanwhile, and the toolkit would drop its close: the close ends the dialog's run,
+        // and an end of the run (a close, or the program asked to end) stops the gathering. Not over the box after
+        // it, whose run is the innermost then.
+        const peru::CCloseStandIn closes(*this);
+        if (!gatherFilesBeside(*this, paths, audioExtensions(), limit, beside, files, notInTime))
+            return {};
+    }
     tellFilesNotInTime(*this, notInTime);
     return files;
 }
