@@ -201,20 +201,19 @@ void sortFilesByTime(wxArrayString& files, const std::vector<wxDateTime>& times,
 void sortFilesByName(wxArrayString& files, bool natural, bool ascending)
 {
     // Each name's key is made once: a drop of a hundred thousand files makes millions of comparisons.
-    auto& comparer = peru::getNaturalNoCaseComparer();
     std::vector<wxString> names;
-    std::vector<peru::String> keys;
+    std::vector<peru::CNaturalOrderKey> keys;
     if (natural) {
         keys.reserve(files.size());
         for (const wxString& file : files)
-            keys.push_back(peru::fromWxString(nameOf(file)));
+            keys.emplace_back(peru::fromWxString(nameOf(file)), true);
     } else {
         names.reserve(files.size());
         for (const wxString& file : files)
             names.push_back(nameOf(file));
     }
     const auto compare = [&](std::size_t a, std::size_t b) {
-        return natural ? comparer.compare(keys[a], keys[b]) : names[a].compare(names[b]);
+        return natural ? keys[a].compare(keys[b]) : names[a].compare(names[b]);
     };
     std::vector<std::size_t> order(files.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -291,7 +290,7 @@ CSelectFileOrderDialog::CSelectFileOrderDialog(wxWindow* parent)
     }
 }
 
-bool CSelectFileOrderDialog::run(wxArrayString& files)
+bool CSelectFileOrderDialog::run(wxArrayString& files, bool inNaturalOrder)
 {
     Fit();
     SetSize(GetSize() + wxSize(20, 20));
@@ -299,7 +298,12 @@ bool CSelectFileOrderDialog::run(wxArrayString& files)
     m_files = files;
     CentreOnParent(wxBOTH);
     peru::makeWindowAtItsPlace(*this);
-    sort();
+    const auto* key = XRCCTRL(*this, "SortOrderRadioBox", wxRadioBox);
+    const auto* sequence = XRCCTRL(*this, "SequenceRadioBox", wxRadioBox);
+    if (inNaturalOrder && (!key || key->GetSelection() == 0) && (!sequence || sequence->GetSelection() == 0))
+        fillPreview();
+    else
+        sort();
     if (ShowModal() != wxID_OK)
         return false;
     files = m_files;

@@ -30,8 +30,9 @@ public:
     explicit CSelectFileOrderDialog(wxWindow* parent);
 
     // True when the user confirmed; the list then holds the files in the chosen order. On cancel
-    // the list is left as it was.
-    bool run(wxArrayString& files);
+    // the list is left as it was. Files already in natural order by name (sortFilesByName, ascending) are shown
+    // without sorting them again.
+    bool run(wxArrayString& files, bool inNaturalOrder = false);
 
     const wxArrayString& getFiles() const { return m_files; }
     // The readers of creation times and picture dates; the file system and the pictures' EXIF

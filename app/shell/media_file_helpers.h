@@ -76,15 +76,15 @@ public:
                                        Ready ready);
     // The same with the picture as loadPictureAtLeastWide reads it.
     static peru::P<CPictureRead> startAtLeastWide(const wxString& path, std::int32_t width, Ready ready);
+    // The same with what `load` gives; it runs on the thread and is given the file's path.
+    static peru::P<CPictureRead> startWith(const wxString& path, std::function<CPictureWithDate(const wxString&)> load,
+                                           Ready ready);
     // On the GUI thread: `ready` will not run, and what it holds is let go here. Never waits for the decode.
     void drop();
     bool isDropped();
 
 private:
     explicit CPictureRead(Ready ready) : m_ready(std::move(ready)) {}
-    // `load` runs on the thread; it is given the file's path.
-    static peru::P<CPictureRead> startWith(const wxString& path, std::function<CPictureWithDate(const wxString&)> load,
-                                           Ready ready);
     void deliver(const CPictureWithDate& picture);
 
     std::mutex m_lock;

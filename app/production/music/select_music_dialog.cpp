@@ -1,6 +1,7 @@
 #include "app/production/music/select_music_dialog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include <wx/button.h>
@@ -15,11 +16,12 @@
 
 #include "app/core/catalogues/skin_manager.h"
 #include "app/production/music/music_manager.h"
-#include "app/production/status/file_collector.h"
+#include "app/production/status/file_gathering.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/error/error.h"
 #include "framework/core/object/services.h"
+#include "framework/core/toolkit/close_stand_in.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/wx_util.h"
@@ -396,9 +398,23 @@ wxArrayString CSelectMusicDialog::audioExtensions()
 
 wxArrayString CSelectMusicDialog::collectAudioFiles(const wxArrayString& paths)
 {
+    // A name on a share gets as long to answer as the engine gets to read a file.
+    const peru::P<CKestrelHandler> engine = getMovieEditorApp()->getKestrelHandler();
+    const std::chrono::milliseconds limit = engine ? engine->getProbeTimeLimit() : std::chrono::milliseconds(30000);
+    const bool modal = IsModal();
+    CGatheringBeside beside;
+    beside.goOn = [this, modal] { return !modal || IsModal(); };
     wxArrayString files;
-    CFileCollector collector(this, false);
-    collector.collect(paths, audioExtensions(), files);
+    wxArrayString notInTime;
+    {
+        // The dialog is disabled meanwhile, and the toolkit would drop its close: the close ends the dialog's run,
+        // and an end of the run (a close, or the program asked to end) stops the gathering. Not over the box after
+        // it, whose run is the innermost then.
+        const peru::CCloseStandIn closes(*this);
+        if (!gatherFilesBeside(*this, paths, audioExtensions(), limit, beside, files, notInTime))
+            return {};
+    }
+    tellFilesNotInTime(*this, notInTime);
     return files;
 }
 

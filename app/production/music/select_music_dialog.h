@@ -77,7 +77,8 @@ public:
     // Probes the files and appends a row for each that has sound; the others are named in one message. Abort on the
     // progress stops the file being read and leaves out those not measured yet.
     void addFiles(const wxArrayString& paths);
-    // The audio files among the paths (folders are searched).
+    // The audio files among the paths (folders are searched), gathered off the window's thread; none when the
+    // gathering was stopped. A name that does not answer in time is left out and named.
     wxArrayString collectAudioFiles(const wxArrayString& paths);
     void playRow(long row);
     // A new item from the row's title, path and whole seconds; no probing.

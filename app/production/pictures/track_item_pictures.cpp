@@ -214,57 +214,123 @@ CPreviewPictureReads::~CPreviewPictureReads()
 
 bool CPreviewPictureReads::CKey::operator==(const CKey& other) const
 {
-    return path == other.path && rotation == other.rotation && width == other.width &&
-           aspectRatio == other.aspectRatio && modified == other.modified && size == other.size;
+    return path == other.path && rotation == other.rotation && width == other.width && aspectRatio == other.aspectRatio;
 }
+
+namespace {
+
+// On the reading thread: a share that hangs holds it, not the window.
+template <class Stamp> Stamp previewStampOf(const wxString& path)
+{
+    Stamp stamp;
+    wxStructStat status;
+    if (wxStat(path, &status) == 0) {
+        stamp.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+        stamp.size = static_cast<std::int64_t>(status.st_size);
+    }
+    return stamp;
+}
+
+} // namespace
 
 CPreviewPictureReads::CFound CPreviewPictureReads::find(const wxString& path, double rotation, int width,
                                                         double aspectRatio)
 {
-    CKey key{path, rotation, width, aspectRatio};
-    // A file changed on disk is another picture.
-    wxStructStat status;
-    if (wxStat(path, &status) == 0) {
-        key.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-        key.size = static_cast<std::int64_t>(status.st_size);
-    }
+    const CKey key{path, rotation, width, aspectRatio};
     for (std::size_t i = 0; i < m_kept.size(); ++i)
-        if (m_kept[i].first == key) {
+        if (m_kept[i].key == key) {
             std::rotate(m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(i),
                         m_kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            return {m_kept.front().second, false};
+            // A file changed on disk is another picture: shown as it was read until the look at it answers.
+            if (!m_kept.front().check && m_arrived)
+                startCheck(m_kept.front());
+            return {m_kept.front().picture, false};
         }
     for (const auto& reading : m_reading)
         if (reading.first == key)
             return {wxImage(), true};
-    if (!m_arrived)
+    if (!m_arrived || !startRead(key))
         return {loadPictureThumbnail(path, rotation, width, aspectRatio).picture, false};
+    return {wxImage(), true};
+}
+
+bool CPreviewPictureReads::startRead(const CKey& key)
+{
     while (m_reading.size() >= kPreviewPictureReads) {
         m_reading.front().second->drop();
         m_reading.erase(m_reading.begin());
     }
+    // The file as it was before its read: one changed meanwhile is read again after the next look.
+    auto stamp = std::make_shared<CStamp>();
+    const double rotation = key.rotation;
+    const int width = key.width;
+    const double aspectRatio = key.aspectRatio;
     // The read holds this object until it reports or is let go.
     const peru::P<CPreviewPictureReads> self(this);
     m_reading.emplace_back(
-        key, CPictureRead::start(path, rotation, width, aspectRatio,
-                                 [self, key](const CPictureWithDate& read) { self->arrive(key, read.picture); }));
+        key, CPictureRead::startWith(
+                 key.path,
+                 [stamp, rotation, width, aspectRatio](const wxString& file) {
+                     *stamp = previewStampOf<CStamp>(file);
+                     return loadPictureThumbnail(file, rotation, width, aspectRatio);
+                 },
+                 [self, key, stamp](const CPictureWithDate& read) { self->arrive(key, *stamp, read.picture); }));
     // Without an application object nothing is read.
     if (m_reading.back().second->isDropped()) {
         m_reading.pop_back();
-        return {loadPictureThumbnail(path, rotation, width, aspectRatio).picture, false};
+        return false;
     }
-    return {wxImage(), true};
+    return true;
 }
 
-void CPreviewPictureReads::arrive(const CKey& key, const wxImage& picture)
+void CPreviewPictureReads::startCheck(CKept& kept)
+{
+    auto stamp = std::make_shared<CStamp>();
+    const peru::P<CPreviewPictureReads> self(this);
+    const CKey key = kept.key;
+    kept.check = CPictureRead::startWith(
+        key.path,
+        [stamp](const wxString& file) {
+            *stamp = previewStampOf<CStamp>(file);
+            return CPictureWithDate{};
+        },
+        [self, key, stamp](const CPictureWithDate&) { self->checked(key, *stamp); });
+}
+
+void CPreviewPictureReads::checked(const CKey& key, const CStamp& stamp)
+{
+    const auto kept =
+        std::find_if(m_kept.begin(), m_kept.end(), [&key](const CKept& entry) { return entry.key == key; });
+    if (kept == m_kept.end())
+        return;
+    kept->check = nullptr;
+    if (kept->stamp == stamp)
+        return;
+    m_kept.erase(kept);
+    // The window looks again, and reads the file as it is now.
+    if (m_arrived) {
+        const std::function<void()> arrived = m_arrived;
+        arrived();
+    }
+}
+
+void CPreviewPictureReads::arrive(const CKey& key, const CStamp& stamp, const wxImage& picture)
 {
     m_reading.erase(std::remove_if(m_reading.begin(), m_reading.end(),
                                    [&key](const auto& reading) { return reading.first == key; }),
                     m_reading.end());
+    for (CKept& kept : m_kept)
+        if (kept.key == key && kept.check)
+            kept.check->drop();
+    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [&key](const CKept& kept) { return kept.key == key; }),
+                 m_kept.end());
     // One that could not be read is kept too, so that it is not read again at every look.
-    m_kept.emplace(m_kept.begin(), key, picture);
-    if (m_kept.size() > kPreviewPicturesKept)
-        m_kept.resize(kPreviewPicturesKept);
+    m_kept.insert(m_kept.begin(), CKept{key, stamp, picture, nullptr});
+    while (m_kept.size() > kPreviewPicturesKept) {
+        if (m_kept.back().check)
+            m_kept.back().check->drop();
+        m_kept.pop_back();
+    }
     if (m_arrived) {
         const std::function<void()> arrived = m_arrived;
         arrived();
@@ -278,6 +344,11 @@ void CPreviewPictureReads::drop()
     reading.swap(m_reading);
     for (const auto& read : reading)
         read.second->drop();
+    for (CKept& kept : m_kept)
+        if (kept.check) {
+            kept.check->drop();
+            kept.check = nullptr;
+        }
 }
 
 void setDisplayInfoQuery(DisplayInfoQuery query)

@@ -36,7 +36,9 @@ public:
         wxImage picture;
         bool reading = false;
     };
-    // As loadPictureThumbnail reads the file as it is now; its read starts here when it is neither kept nor read.
+    // As loadPictureThumbnail reads the file as it is now; its read starts here when it is neither kept nor read. The
+    // file system is asked nothing here: a kept picture is shown while its file is looked at on a thread of its own,
+    // and a file changed on disk is read again once that answers.
     CFound find(const wxString& path, double rotation, int width, double aspectRatio);
     bool isReading() const { return !m_reading.empty(); }
     // The window goes: the reads running are let go, and `arrived` does not run any more.
@@ -49,17 +51,34 @@ private:
         double rotation = 0;
         int width = 0;
         double aspectRatio = 0;
+        bool operator==(const CKey& other) const;
+    };
+    // What the file was when it was read.
+    struct CStamp
+    {
         std::int64_t modified = 0;
         std::int64_t size = -1;
-        bool operator==(const CKey& other) const;
+        bool operator==(const CStamp& other) const { return modified == other.modified && size == other.size; }
+    };
+    struct CKept
+    {
+        CKey key;
+        CStamp stamp;
+        wxImage picture;
+        // The look at the file under way, if any.
+        peru::P<CPictureRead> check;
     };
 
     explicit CPreviewPictureReads(std::function<void()> arrived) : m_arrived(std::move(arrived)) {}
-    void arrive(const CKey& key, const wxImage& picture);
+    // False when nothing can be read (no application object).
+    bool startRead(const CKey& key);
+    void startCheck(CKept& kept);
+    void arrive(const CKey& key, const CStamp& stamp, const wxImage& picture);
+    void checked(const CKey& key, const CStamp& stamp);
 
     std::function<void()> m_arrived;
     // Most recently read first.
-    std::vector<std::pair<CKey, wxImage>> m_kept;
+    std::vector<CKept> m_kept;
     std::vector<std::pair<CKey, peru::P<CPictureRead>>> m_reading;
 };
 

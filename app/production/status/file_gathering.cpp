@@ -3,18 +3,28 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
 
+#include "app/production/status/kestrel_status_frame.h"
+#include "app/shell/movie_editor_app.h"
 #include "framework/core/thread/reading_threads.h"
+#include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/key_stand_in.h"
 #include "framework/platform/thread.h"
+#include "framework/platform/toolkit/aside_run.h"
 
 namespace med {
 
 namespace {
+
+// The gathering's progress comes up only once it is felt.
+constexpr std::chrono::milliseconds kGatheringProgressAfter{250};
 
 // Threads a share holds, in one gathering, past which the names left are given up on without asking: no thread
 // piles up behind one held for good.
@@ -92,6 +102,7 @@ CFileGathering::CFileGathering(const wxArrayString& paths, const wxArrayString& 
                                std::chrono::milliseconds limit)
     : m_shared(std::make_shared<Shared>()), m_limit(limit)
 {
+    m_shared->paths.reserve(paths.size());
     for (const wxString& path : paths)
         m_shared->paths.push_back(ownCopy(path));
     for (const wxString& extension : extensions)
@@ -202,24 +213,39 @@ void CFileGathering::run()
         }
     }
 
-    const std::lock_guard<std::mutex> lock(shared->lock);
-    if (shared->stopped)
-        return;
-    wxArrayString plain;
-    for (std::size_t index = 0; index < count; ++index) {
-        if (late[index] || !shared->answered[index]) {
-            m_notInTime.Add(shared->paths[index]);
-            continue;
-        }
-        if (shared->folder[index]) {
-            for (const wxString& file : shared->found[index])
-                m_files.Add(file);
-        } else {
-            plain.Add(shared->paths[index]);
-        }
+    // Every walk has ended or been given up on, and one given up on writes nothing more of these: they are taken out
+    // under the lock and put together out of it, while the window asks for the progress.
+    std::vector<wxString> paths;
+    std::vector<bool> answered;
+    std::vector<bool> folder;
+    std::vector<wxArrayString> found;
+    {
+        const std::lock_guard<std::mutex> lock(shared->lock);
+        if (shared->stopped)
+            return;
+        paths.swap(shared->paths);
+        answered.swap(shared->answered);
+        folder.swap(shared->folder);
+        found.swap(shared->found);
     }
-    for (const wxString& file : plain)
-        m_files.Add(file);
+    const auto given = [&](std::size_t index) { return !late[index] && answered[index]; };
+    std::size_t files = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        if (!given(index))
+            m_notInTime.Add(paths[index]);
+        else
+            files += folder[index] ? found[index].size() : 1;
+    }
+    m_files.Alloc(files);
+    for (std::size_t index = 0; index < count; ++index)
+        if (given(index) && folder[index])
+            for (const wxString& file : found[index])
+                m_files.Add(file);
+    for (std::size_t index = 0; index < count; ++index)
+        if (given(index) && !folder[index])
+            m_files.Add(paths[index]);
+    if (m_order)
+        m_order(m_files);
 }
 
 void CFileGathering::stop()
@@ -241,6 +267,78 @@ wxString CFileGathering::current() const
 {
     const std::lock_guard<std::mutex> lock(m_shared->lock);
     return ownCopy(m_shared->current);
+}
+
+bool gatherFilesBeside(wxWindow& window, const wxArrayString& paths, const wxArrayString& extensions,
+                       std::chrono::milliseconds limit, const CGatheringBeside& beside, wxArrayString& files,
+                       wxArrayString& notInTime)
+{
+    files.clear();
+    notInTime.clear();
+    const auto gathering = std::make_shared<CFileGathering>(paths, extensions, limit);
+    gathering->setOrder(beside.order);
+    bool whole = false;
+    {
+        window.Disable();
+        CKestrelStatusFrame* status = nullptr;
+        std::optional<peru::CKeyStandIn> keys;
+        const auto started = std::chrono::steady_clock::now();
+        const wxString title = peru::localizeWx("med.CFileCollectorDialog.Title", "Searching for files");
+        const auto waiting = [&] {
+            if (beside.goOn && !beside.goOn())
+                return false;
+            if (!status && std::chrono::steady_clock::now() - started >= kGatheringProgressAfter) {
+                status = new CKestrelStatusFrame(&window);
+                if (beside.progress)
+                    beside.progress(status);
+                status->setTitleAndPump(title);
+                status->Show();
+                // The disabled window drops its keys: its progress takes them, for its Abort and the window's Quit.
+                keys.emplace(window, *status);
+            }
+            if (status) {
+                status->setStatusText2(gathering->current());
+                if (status->isAbortRequested())
+                    return false;
+            }
+            return true;
+        };
+        try {
+            whole = peru::win32::runAside([gathering](peru::win32::CAsideRun&) { gathering->run(); }, waiting);
+        } catch (...) {
+            whole = false;
+            if (const auto application = getMovieEditorApp())
+                application->logError(wxS("gathering the files to add stopped: the run could not go on"));
+        }
+        if (!whole)
+            gathering->stop();
+        keys.reset();
+        if (status) {
+            if (beside.progress)
+                beside.progress(nullptr);
+            status->Destroy();
+        }
+        window.Enable();
+    }
+    if (!whole)
+        return false;
+    gathering->takeFiles(files);
+    notInTime = gathering->notInTime();
+    return true;
+}
+
+void tellFilesNotInTime(wxWindow& window, const wxArrayString& notInTime)
+{
+    if (notInTime.empty())
+        return;
+    wxString text = peru::localizeWx("med.openfiles.notintime.message",
+                                     "These files or folders did not answer in time: they may lie on a network share "
+                                     "that does not answer. They were not added.") +
+                    "\n\n";
+    for (const wxString& name : notInTime)
+        text += name + "\n";
+    wxMessageBox(text, peru::localizeWx("med.openfiles.notintime.title", "Not added"), wxOK | wxICON_INFORMATION,
+                 &window);
 }
 
 } // namespace med

@@ -5,12 +5,17 @@
 // answer within it is left out and named, and the gathering goes on with the next.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+class wxWindow;
+
 namespace med {
+
+class CKestrelStatusFrame;
 
 class CFileGathering
 {
@@ -18,6 +23,9 @@ public:
     // Plain files are taken as they are; of a folder's files (its sub-folders' too, links to folders not entered)
     // those whose names end in one of the extensions.
     CFileGathering(const wxArrayString& paths, const wxArrayString& extensions, std::chrono::milliseconds limit);
+    // The files found are put in this order on the gathering's thread, before run returns: a hundred thousand names
+    // take the window's thread too long to sort.
+    void setOrder(std::function<void(wxArrayString& files)> order) { m_order = std::move(order); }
     ~CFileGathering();
     CFileGathering(const CFileGathering&) = delete;
     CFileGathering& operator=(const CFileGathering&) = delete;
@@ -35,6 +43,12 @@ public:
     // Read once run has returned: the files of the folders first, in the order of the paths, then the plain files;
     // and the paths that gave no answer in time.
     const wxArrayString& files() const { return m_files; }
+    // The files, taken out without a copy.
+    void takeFiles(wxArrayString& files)
+    {
+        files.clear();
+        files.swap(m_files);
+    }
     const wxArrayString& notInTime() const { return m_notInTime; }
 
 private:
@@ -44,8 +58,30 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     std::chrono::milliseconds m_limit;
+    std::function<void(wxArrayString& files)> m_order;
     wxArrayString m_files;
     wxArrayString m_notInTime;
 };
+
+// What the window asks of a gathering run behind it.
+struct CGatheringBeside
+{
+    // Asked between waits: false stops the gathering (the window is asked to go, or its run was ended).
+    std::function<bool()> goOn;
+    // Told of the progress when it comes up, and with null before it goes.
+    std::function<void(CKestrelStatusFrame* progress)> progress;
+    // The order of the files found, put on the gathering's thread.
+    std::function<void(wxArrayString& files)> order;
+};
+
+// The files of the paths gathered while the window, disabled meanwhile, goes on drawing and answering: once the
+// gathering is felt a progress comes up, naming the folder walked, with its Abort, and takes the window's keys. False
+// when it was stopped (Abort, or goOn) or could not run; otherwise the files found, and the names that did not answer
+// in time.
+bool gatherFilesBeside(wxWindow& window, const wxArrayString& paths, const wxArrayString& extensions,
+                       std::chrono::milliseconds limit, const CGatheringBeside& beside, wxArrayString& files,
+                       wxArrayString& notInTime);
+// The box over the window that names them, when there are any.
+void tellFilesNotInTime(wxWindow& window, const wxArrayString& notInTime);
 
 } // namespace med

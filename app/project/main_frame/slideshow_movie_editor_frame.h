@@ -243,8 +243,9 @@ public:
     virtual bool addFile(const wxString& path, const wxArrayString& pictureExtensions,
                          const wxArrayString& videoExtensions, double pictureDuration, double position,
                          const CVideoClipMeasure& clip);
-    void runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,
-                    const wxArrayString& videoExtensions, double pictureDuration, double start);
+    // The files are taken, in natural order by name as the gathering leaves them.
+    void runFileAdd(wxArrayString& files, const wxArrayString& pictureExtensions, const wxArrayString& videoExtensions,
+                    double pictureDuration, double start);
     // Files dropped on the track list window, at a point of its client area.
     void dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint);
     bool isAddingFiles() const { return m_fileAddRunning; }

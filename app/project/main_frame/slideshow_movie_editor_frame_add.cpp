@@ -2,10 +2,10 @@
 // while a status frame shows the progress.
 #include "app/project/main_frame/slideshow_movie_editor_frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -22,7 +22,6 @@
 #include "app/shell/movie_editor_app.h"
 #include "app/show/show_edits.h"
 #include "framework/core/toolkit/glue.h"
-#include "framework/core/toolkit/key_stand_in.h"
 #include "framework/platform/toolkit/aside_run.h"
 #include "framework/platform/toolkit/file_drop.h"
 #include "render/enginelink/kestrel_handler.h"
@@ -77,9 +76,6 @@ std::chrono::milliseconds fileAddLookUpLimit()
     return engine ? engine->getProbeTimeLimit() : std::chrono::milliseconds(30000);
 }
 
-// The gathering's progress comes up only once it is felt.
-constexpr std::chrono::milliseconds kGatheringProgressAfter{250};
-
 // Drops on the track list keep their point there, so that the files go in at the time under it.
 class CTrackListFileDropTarget : public wxFileDropTarget
 {
@@ -90,7 +86,8 @@ public:
     {
         // The run shows dialogs: it starts once the toolkit has finished the drop with its source.
         CSlideshowMovieEditorFrame* frame = m_frame;
-        frame->CallAfter([frame, paths, x, y] { frame->dropFilesOnTrackList(paths, wxPoint(x, y)); });
+        const auto held = std::make_shared<wxArrayString>(paths);
+        frame->CallAfter([frame, held, x, y] { frame->dropFilesOnTrackList(*held, wxPoint(x, y)); });
         return true;
     }
 
@@ -235,14 +232,19 @@ void CSlideshowMovieEditorFrame::addFiles(double time)
 
 void CSlideshowMovieEditorFrame::onDropFiles(wxDropFilesEvent& event)
 {
-    wxArrayString paths;
-    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
-        paths.Add(event.GetFiles()[i]);
+    // The event's names are taken, not copied: a drop of a hundred thousand names would hold the window while they
+    // are. The event goes to no other handler.
+    const auto paths = std::make_shared<wxArrayString>();
+    paths->Alloc(static_cast<std::size_t>(std::max(event.GetNumberOfFiles(), 0)));
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
+        paths->Add(wxString());
+        paths->Last().swap(event.GetFiles()[i]);
+    }
     // The event's own position, not the pointer's: the global pointer position is unreliable under Wayland.
     const wxPoint point =
         m_trackList ? m_trackList->ScreenToClient(ClientToScreen(event.GetPosition())) : wxPoint(-1, -1);
     // The run shows dialogs: it starts once the toolkit has finished the drop with its source.
-    CallAfter([this, paths, point] { dropFilesOnTrackList(paths, point); });
+    CallAfter([this, paths, point] { dropFilesOnTrackList(*paths, point); });
 }
 
 void CSlideshowMovieEditorFrame::dropFilesOnTrackList(const wxArrayString& paths, const wxPoint& trackListPoint)
@@ -285,73 +287,35 @@ bool CSlideshowMovieEditorFrame::gatherFilesToAdd(const wxArrayString& paths, co
     files.clear();
     if (m_fileAddRunning || m_projectFileBusy)
         return false;
-    const auto gathering = std::make_shared<CFileGathering>(paths, extensions, fileAddLookUpLimit());
-    bool whole = false;
+    wxArrayString notInTime;
     {
         // Marked as a load is: Quit, from the keys or the window manager, stops the gathering as it stops a load.
         const ProjectFileWork busy(*this);
         m_fileAddRunning = true;
         const std::unique_ptr<bool, void (*)(bool*)> running(&m_fileAddRunning, [](bool* flag) { *flag = false; });
-        Disable();
-        CKestrelStatusFrame* status = nullptr;
-        std::optional<peru::CKeyStandIn> keys;
-        const auto started = std::chrono::steady_clock::now();
-        const wxString title = peru::localizeWx("med.CFileCollectorDialog.Title", "Searching for files");
-        const auto waiting = [&] {
-            if (m_afterProjectWork != AfterProjectWork::nothing)
-                return false;
-            if (!status && std::chrono::steady_clock::now() - started >= kGatheringProgressAfter) {
-                status = new CKestrelStatusFrame(this);
-                setLoadProgress(status);
-                status->setTitleAndPump(title);
-                status->Show();
-                // The disabled window drops its keys: its progress takes them, for its Abort and the window's Quit.
-                keys.emplace(*this, *status);
-            }
-            if (status) {
-                status->setStatusText2(gathering->current());
-                if (status->isAbortRequested())
-                    return false;
-            }
-            return true;
-        };
-        try {
-            whole = peru::win32::runAside([gathering](peru::win32::CAsideRun&) { gathering->run(); }, waiting);
-        } catch (...) {
-            whole = false;
-            if (m_application)
-                m_application->logError(wxS("gathering the files to add stopped: the run could not go on"));
-        }
-        if (!whole)
-            gathering->stop();
-        keys.reset();
-        setLoadProgress(nullptr);
-        if (status)
-            status->Destroy();
-        Enable();
+        CGatheringBeside beside;
+        beside.goOn = [this] { return m_afterProjectWork == AfterProjectWork::nothing; };
+        beside.progress = [this](CKestrelStatusFrame* status) { setLoadProgress(status); };
+        // In the order dialog's first order, so that the dialog shows without sorting them on the window's thread.
+        beside.order = [](wxArrayString& gathered) { sortFilesByName(gathered, true, true); };
+        if (!gatherFilesBeside(*this, paths, extensions, fileAddLookUpLimit(), beside, files, notInTime))
+            return false;
     }
-    if (!whole)
-        return false;
-    if (!gathering->notInTime().empty())
-        wxMessageBox(formatFileAddFailures(peru::localizeWx("med.openfiles.notintime.message",
-                                                            "These files or folders did not answer in time: they may "
-                                                            "lie on a network share that does not answer. They were "
-                                                            "not added."),
-                                           gathering->notInTime()),
-                     peru::localizeWx("med.openfiles.notintime.title", "Not added"), wxOK | wxICON_INFORMATION, this);
-    files = gathering->files();
+    tellFilesNotInTime(*this, notInTime);
     return true;
 }
 
-void CSlideshowMovieEditorFrame::runFileAdd(const wxArrayString& files, const wxArrayString& pictureExtensions,
+void CSlideshowMovieEditorFrame::runFileAdd(wxArrayString& files, const wxArrayString& pictureExtensions,
                                             const wxArrayString& videoExtensions, double pictureDuration, double start)
 {
     if (m_fileAddRunning || files.empty() || !m_trackList)
         return;
-    wxArrayString ordered = files;
+    wxArrayString ordered;
+    ordered.swap(files);
     if (ordered.size() >= 2) {
         auto* order = new CSelectFileOrderDialog(this);
-        const bool accepted = order->run(ordered);
+        // The gathering put them in the dialog's first order.
+        const bool accepted = order->run(ordered, true);
         order->Destroy();
         if (!accepted)
             return;

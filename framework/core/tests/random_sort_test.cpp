@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "framework/core/util/random.h"
 
 using namespace peru;
@@ -75,4 +79,31 @@ TEST(NaturalOrder, Table)
     }
     EXPECT_EQ(getNaturalNoCaseComparer().compare(String("File2"), String("file2")), 0);
     EXPECT_LT(getNaturalNoCaseComparer().compare(String("file9"), String("FILE10")), 0);
+}
+
+// A key made once answers as the comparer does, over names of letters of both cases (some beyond ASCII), digit runs
+// with leading zeros, and other characters.
+TEST(NaturalOrder, KeysAnswerAsTheComparer)
+{
+    const char* const pieces[] = {"a",    "B",        "b",        "0", "00", "1", "9",
+                                  "10",   "\xc3\xa4", "\xc3\x84", "_", ".",  " ", "\xf0\x9f\x98\x80",
+                                  "IMG_", "img"};
+    CMersenneTwisterRandomNumberGenerator random(7);
+    std::vector<String> texts = {String(""), String("File2"), String("file2"), String("img007"), String("img7")};
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        for (std::uint32_t n = random.nextInt() % 7; n > 0; --n)
+            text += pieces[random.nextInt() % std::size(pieces)];
+        texts.push_back(String::fromUTF8(text.data(), static_cast<std::int32_t>(text.size())));
+    }
+    for (const bool caseInsensitive : {true, false}) {
+        CNumericBasedStringComparer comparer(caseInsensitive);
+        std::vector<CNaturalOrderKey> keys;
+        for (const String& text : texts)
+            keys.emplace_back(text, caseInsensitive);
+        for (std::size_t a = 0; a < texts.size(); ++a)
+            for (std::size_t b = 0; b < texts.size(); ++b)
+                ASSERT_EQ(sign(keys[a].compare(keys[b])), sign(comparer.compare(texts[a], texts[b])))
+                    << texts[a].str() << " vs " << texts[b].str() << (caseInsensitive ? " ignoring case" : "");
+    }
 }

@@ -1,5 +1,6 @@
 #include "framework/core/util/random.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
 #include "framework/core/text/istring.h"
+#include "framework/core/text/unicode_case.h"
 
 namespace peru {
 
@@ -95,12 +97,12 @@ std::vector<Token> tokenise(const String& s)
 
 // Digit runs: by length once leading zeros are gone, then digit by digit. Any length sorts right
 // (14-digit date-time names too) and 007 still equals 7.
-int compareNumbers(const std::u32string& x, const std::u32string& y)
+int compareNumbers(std::u32string_view x, std::u32string_view y)
 {
     std::size_t i = x.find_first_not_of(U'0'), j = y.find_first_not_of(U'0');
-    if (i == std::u32string::npos)
+    if (i == std::u32string_view::npos)
         i = x.size();
-    if (j == std::u32string::npos)
+    if (j == std::u32string_view::npos)
         j = y.size();
     const std::size_t lx = x.size() - i, ly = y.size() - j;
     if (lx != ly)
@@ -153,6 +155,89 @@ IStringComparer& getNaturalNoCaseComparer()
 {
     static P<CNumericBasedStringComparer> comparer = adoptPtr(new CNumericBasedStringComparer(true));
     return *comparer;
+}
+
+namespace {
+
+// The code points of the text as its comparison reads them.
+std::u32string comparedText(const String& text, bool caseInsensitive)
+{
+    const std::wstring wide = toWideText(text);
+    std::u32string out;
+    out.reserve(wide.size());
+    for (const wchar_t c : wide)
+        out.push_back(caseInsensitive ? static_cast<char32_t>(unicodeToLower(static_cast<std::uint32_t>(c)))
+                                      : static_cast<char32_t>(c));
+    return out;
+}
+
+int compareCompared(std::u32string_view x, std::u32string_view y)
+{
+    const int r = x.compare(y);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+} // namespace
+
+CNaturalOrderKey::CNaturalOrderKey(const String& text, bool caseInsensitive)
+{
+    m_null = text.isNull();
+    if (m_null)
+        return;
+    m_whole = comparedText(text, caseInsensitive);
+    // Split as the comparer splits, on the text's own code points.
+    const std::wstring wide = toWideText(text);
+    for (std::size_t i = 0; i < wide.size();) {
+        const auto digit = [&](std::size_t at) { return wide[at] >= L'0' && wide[at] <= L'9'; };
+        std::size_t end = i + 1;
+        while (end < wide.size() && digit(end) == digit(i))
+            ++end;
+        Run run{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i), digit(i), false};
+        if (!run.number) {
+            // A run of text is compared as a text made of it, which may read otherwise than the run does.
+            std::u32string piece;
+            for (std::size_t at = i; at < end; ++at)
+                piece.push_back(static_cast<char32_t>(wide[at]));
+            const std::u32string made = comparedText(textOf(piece), caseInsensitive);
+            if (made != std::u32string_view(m_whole).substr(i, end - i)) {
+                run.other = true;
+                run.at = static_cast<std::uint32_t>(m_other.size());
+                run.length = static_cast<std::uint32_t>(made.size());
+                m_other += made;
+            }
+        }
+        m_runs.push_back(run);
+        i = end;
+    }
+}
+
+std::u32string_view CNaturalOrderKey::runText(const Run& run) const
+{
+    return std::u32string_view(run.other ? m_other : m_whole).substr(run.at, run.length);
+}
+
+std::int32_t CNaturalOrderKey::compare(const CNaturalOrderKey& other) const
+{
+    if (m_null || other.m_null)
+        return m_null == other.m_null ? 0 : (m_null ? -1 : 1);
+    if (m_whole == other.m_whole)
+        return 0;
+    const std::size_t n = std::min(m_runs.size(), other.m_runs.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const Run &x = m_runs[i], &y = other.m_runs[i];
+        int r;
+        if (x.number && y.number) {
+            // Digits read the same folded or not.
+            r = compareNumbers(runText(x), other.runText(y));
+        } else if (x.number != y.number) {
+            r = x.number ? 1 : -1;
+        } else {
+            r = compareCompared(runText(x), other.runText(y));
+        }
+        if (r != 0)
+            return r;
+    }
+    return static_cast<std::int32_t>(m_runs.size()) - static_cast<std::int32_t>(other.m_runs.size());
 }
 
 } // namespace peru

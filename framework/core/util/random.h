@@ -1,6 +1,9 @@
 #pragma once
 // MT19937 and the natural-order string comparer.
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/core/object/object.h"
 #include "framework/core/text/string.h"
@@ -45,6 +48,34 @@ private:
 
 // The process-wide case-insensitive natural-order comparer.
 IStringComparer& getNaturalNoCaseComparer();
+
+// A text's place in the natural order, worked out once: the comparer splits both texts at every comparison, and a
+// sort of a hundred thousand names makes millions of them.
+class CNaturalOrderKey
+{
+public:
+    CNaturalOrderKey(const String& text, bool caseInsensitive);
+    // As CNumericBasedStringComparer::compare answers for the two texts (a null text sorts first).
+    std::int32_t compare(const CNaturalOrderKey& other) const;
+
+private:
+    struct Run
+    {
+        std::uint32_t at = 0;
+        std::uint32_t length = 0;
+        bool number = false;
+        // Whether the run's text, as compared, lies in m_other rather than in m_whole.
+        bool other = false;
+    };
+    std::u32string_view runText(const Run& run) const;
+
+    bool m_null = false;
+    // The text as compared: case folded where it is ignored.
+    std::u32string m_whole;
+    std::vector<Run> m_runs;
+    // The few runs whose text reads otherwise once made a text of its own (code points a text cannot hold).
+    std::u32string m_other;
+};
 
 } // namespace peru
 

@@ -29,7 +29,6 @@
 #include "app/production/settings_dialog.h"
 #include "app/production/slide_duration_dialog.h"
 #include "app/production/slideshow_encode_wizard.h"
-#include "app/production/status/file_collector.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/production/transition_picker_dialogs.h"
 #include "app/shell/movie_editor_app.h"
@@ -243,8 +242,6 @@ TEST_F(DialogLayouts, EveryDialogShowsItsTextsWhole)
          }},
         {"encode status", [](CLayoutCheckRun&) { runAndDestroy(new med::CEncodeStatusDialog(nullptr)); }},
         {"disc status", [](CLayoutCheckRun&) { runAndDestroy(new med::CKestrelEncodeStatusDialog(nullptr)); }},
-        {"file collector",
-         [](CLayoutCheckRun&) { runAndDestroy(new med::CFileCollector::CFileCollectorDialog(nullptr)); }},
         {"random transitions",
          [](CLayoutCheckRun&) {
              std::vector<peru::P<med::CPluginItem>> all;

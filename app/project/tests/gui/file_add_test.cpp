@@ -26,7 +26,6 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/production/select_file_order_dialog.h"
-#include "app/production/status/file_collector.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/clip_item_media.h"
@@ -360,6 +359,21 @@ TEST_F(FileAdd, ThreePicturesAreAppendedInTheChosenOrderAndGetThumbnails)
         wxMilliSleep(5);
     }
     EXPECT_EQ(missingThumbnails(), 0);
+}
+
+// Dropped files and a folder's files, in no order, come to the order dialog in its first order, by name with numbers
+// as numbers and case ignored, and go in so when it is confirmed as it came.
+TEST_F(FileAdd, DroppedFilesComeToTheOrderDialogInNaturalOrder)
+{
+    wxArrayString dropped;
+    for (const char* name : {"img10.png", "IMG2.png", "img1.png"})
+        dropped.Add(file(name));
+    file("img3.png", "more");
+    file("Img20.png", "more");
+    dropped.Add(m_folder + "/more");
+    wxDropFilesEvent drop = testsupport::dropFilesEvent(dropped, wxPoint(0, 0));
+    wxTEST_DIALOG(dropOnFrame(drop), FileAddOrder(wxID_OK));
+    EXPECT_EQ(mainRowNames(), (std::vector<wxString>{"img1.png", "IMG2.png", "img3.png", "img10.png", "Img20.png"}));
 }
 
 TEST_F(FileAdd, CancellingTheOrderDialogAddsNothingAndKeepsTheAutosaveTimer)

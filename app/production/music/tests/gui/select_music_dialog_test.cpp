@@ -20,6 +20,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/modalhook.h>
@@ -47,8 +48,10 @@
 #include "tests/support/drag_from_afar.h"
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_read.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 namespace {
 
@@ -153,9 +156,14 @@ public:
 
     std::vector<wxString> messages;
 
+    // Answers the file chooser, when given.
+    std::function<int(wxFileDialog&)> chooser;
+
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog); files && chooser)
+            return chooser(*files);
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
             messages.push_back(box->GetMessage());
             return wxID_OK;
@@ -768,5 +776,190 @@ INSTANTIATE_TEST_SUITE_P(HeldReads, SelectMusicHeldRead, testing::Values(false, 
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "OnAFileSystemThatHoldsReads" : "BehindTheProbesHold";
                          });
+
+// Music on a share whose look-ups hang (a stat of the name never returns while it is held), beside music that answers,
+// with a window manager as a user's desktop has one.
+class SelectMusicHeldShare : public SelectMusicDialog
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_manager.start(), "");
+        SelectMusicDialog::SetUp();
+        const MusicDialogFiles& files = musicDialogFiles();
+        std::string reason;
+        m_system = testsupport::CHeldFileSystem::mount(files.folder.ToStdString(), reason);
+        if (!m_system)
+            GTEST_SKIP() << reason;
+        std::ifstream in(files.tone39.ToStdString(), std::ios::binary);
+        m_system->addFile("held.wav", std::string(std::istreambuf_iterator<char>(in), {}), false);
+        m_held = wxString::FromUTF8(m_system->pathOf("held.wav"));
+    }
+    void TearDown() override
+    {
+        med::getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(30000));
+        if (m_system)
+            m_system->release();
+        EXPECT_TRUE(pumpMusicUntil([] { return peru::readingThreadsUnderWay() == 0; }))
+            << "the look-ups ended once they were let go";
+        m_system.reset();
+        SelectMusicDialog::TearDown();
+    }
+
+    // Counts the dialog's timer ticks that come while a look-up of the share is held, and sees the progress.
+    struct Heartbeat
+    {
+        explicit Heartbeat(const testsupport::CHeldFileSystem& share)
+        {
+            timer.Bind(wxEVT_TIMER, [this, &share](wxTimerEvent&) {
+                if (share.waitingLookups() == 0)
+                    return;
+                ++whileHeld;
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window);
+                        status && !wxPendingDelete.Member(window) && status->IsShown()) {
+                        auto* abort = status->FindWindow(XRCID("AbortButton"));
+                        progressWithAbort = progressWithAbort || (abort && abort->IsShownOnScreen());
+                        if (onProgress && progressWithAbort)
+                            std::exchange(onProgress, nullptr)(*status);
+                    }
+            });
+            timer.Start(20);
+        }
+        wxTimer timer;
+        int whileHeld = 0;
+        bool progressWithAbort = false;
+        std::function<void(med::CKestrelStatusFrame&)> onProgress;
+    };
+
+    static void dropOn(CSelectMusicDialog& dialog, const std::vector<wxString>& names)
+    {
+        // The event owns its list of names.
+        auto* dropped = new wxString[names.size()];
+        std::copy(names.begin(), names.end(), dropped);
+        wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(names.size()), dropped);
+        drop.SetEventObject(&dialog);
+        dialog.ProcessWindowEvent(drop);
+    }
+
+    testsupport::CWindowManager m_manager;
+    std::unique_ptr<testsupport::CHeldFileSystem> m_system;
+    wxString m_held;
+};
+
+// Chosen with Add and dropped on the dialog: the dialog goes on answering while the share holds the look-up, shows
+// the progress with its Abort, leaves the name out once the look-up has had the probe's time, names it in a box, and
+// adds the music that answered.
+TEST_F(SelectMusicHeldShare, AFileWhoseLookUpHangsIsLeftOutAndNamedWhileTheDialogAnswers)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    // Long enough for the progress to come up.
+    med::getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(1500));
+    const testsupport::CHeldShareGuard guard(*m_system, std::chrono::seconds(10));
+    const struct
+    {
+        const char* name;
+        std::function<void(CSelectMusicDialog&, CMusicDialogUser&)> add;
+        std::vector<wxString> added;
+    } ways[] = {
+        // The chooser has the file before the share stops answering: what it asks of the share then is its own.
+        {"chosen with Add",
+         [&](CSelectMusicDialog& d, CMusicDialogUser& user) {
+             user.chooser = [&](wxFileDialog& chooser) {
+                 chooser.SetPath(m_held);
+                 wxArrayString chosen;
+                 pumpMusicUntil([&] {
+                     chooser.GetPaths(chosen);
+                     return !chosen.empty();
+                 });
+                 m_system->holdLookupsOf("held.wav");
+                 return wxID_OK;
+             };
+             clickMusic(d, "AddMusicButton");
+         },
+         {}},
+        {"dropped",
+         [&](CSelectMusicDialog& d, CMusicDialogUser&) {
+             dropOn(d, {files.tone39, m_held});
+         },
+         {"tone"}},
+    };
+    auto* dialog = makeSlideshow();
+    struct Seen
+    {
+        int whileHeld = 0;
+        bool progressWithAbort = false;
+        std::vector<wxString> titles;
+        std::vector<wxString> messages;
+        bool enabled = false;
+    };
+    std::vector<Seen> seen;
+    CMusicDialogUser user([&](CSelectMusicDialog& d) {
+        for (const auto& way : ways) {
+            const Heartbeat heartbeat(*m_system);
+            const std::size_t before = user.messages.size();
+            way.add(d, user);
+            Seen now;
+            now.whileHeld = heartbeat.whileHeld;
+            now.progressWithAbort = heartbeat.progressWithAbort;
+            now.titles = musicTitles(d);
+            now.messages.assign(user.messages.begin() + static_cast<std::ptrdiff_t>(before), user.messages.end());
+            now.enabled = d.IsEnabled();
+            seen.push_back(now);
+            d.getTrackList()->DeleteAllItems();
+        }
+        clickMusic(d, "CancelButton");
+    });
+    dialog->run(*m_music, nullptr, 0, 3);
+    EXPECT_FALSE(guard.released()) << "the dialog's thread waited for the share";
+    ASSERT_EQ(seen.size(), std::size(ways));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(ways[i].name);
+        EXPECT_GT(seen[i].whileHeld, 5) << "the dialog answered while the share held the look-up";
+        EXPECT_TRUE(seen[i].progressWithAbort);
+        EXPECT_EQ(seen[i].titles, ways[i].added);
+        ASSERT_EQ(seen[i].messages.size(), 1u);
+        EXPECT_NE(seen[i].messages[0].Find("did not answer in time"), wxNOT_FOUND) << seen[i].messages[0];
+        EXPECT_NE(seen[i].messages[0].Find(m_held), wxNOT_FOUND) << seen[i].messages[0];
+        EXPECT_TRUE(seen[i].enabled);
+    }
+}
+
+// Abort on the progress ends a gathering the share holds at once and the dialog goes on; the window manager's close
+// of the dialog ends it and the dialog with it. Nothing is added, and no box comes.
+TEST_F(SelectMusicHeldShare, AbortAndTheWindowManagersCloseEndAGatheringHeldByTheShare)
+{
+    const MusicDialogFiles& files = musicDialogFiles();
+    m_system->holdLookupsOf("held.wav");
+    const testsupport::CHeldShareGuard guard(*m_system, std::chrono::seconds(10));
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "the window manager's close" : "Abort");
+        auto* dialog = makeSlideshow();
+        bool acted = false;
+        std::vector<wxString> titles;
+        bool goesOn = false;
+        CMusicDialogUser user([&](CSelectMusicDialog& d) {
+            Heartbeat heartbeat(*m_system);
+            heartbeat.onProgress = [&](med::CKestrelStatusFrame& status) {
+                acted = byClose ? testsupport::closeFromWindowManager(d) : (clickMusic(status, "AbortButton"), true);
+            };
+            dropOn(d, {files.tone39, m_held});
+            titles = musicTitles(d);
+            goesOn = d.IsModal();
+            if (goesOn)
+                clickMusic(d, "OKButton");
+        });
+        const bool ok = dialog->run(*m_music, nullptr, 0, 3);
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(ok, !byClose);
+        EXPECT_EQ(goesOn, !byClose);
+        EXPECT_TRUE(titles.empty());
+        EXPECT_TRUE(user.messages.empty());
+        EXPECT_EQ(m_music->getCount(), 0);
+        dialog->Destroy();
+        m_dialog = nullptr;
+    }
+    EXPECT_FALSE(guard.released()) << "the dialog's thread waited for the share";
+}
 
 } // namespace

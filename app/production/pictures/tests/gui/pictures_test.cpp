@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include <wx/frame.h>
 
 #include "app/production/pictures/new_element_buttons.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/graphic_container.h"
 #include "graphics/document/screen_controls.h"
 #include "pictures_support.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/window_checks.h"
 
 namespace {
@@ -148,6 +155,64 @@ TEST_F(PictureThumbnail, AWindowThatMustNotWaitShowsItsThumbnailUntilThePictureI
     reads->drop();
     testsupport::yieldAndPumpUntil([] { return false; }, 100);
     EXPECT_EQ(arrivals, 1);
+}
+
+// A picture a window keeps is shown without asking its file: a share that stops answering after the picture was read
+// holds no paint. The look at the file waits on a thread of its own.
+TEST_F(PictureThumbnail, AKeptPictureShowsWhileItsShareHoldsEveryLookUp)
+{
+    std::string reason;
+    const auto share = testsupport::CHeldFileSystem::mount(picturestest::folder().utf8_string(), reason);
+    if (!share)
+        GTEST_SKIP() << reason;
+    std::ifstream red(jpeg("share-red", 640, 360, wxColour(220, 0, 0)).fn_str(), std::ios::binary);
+    share->addFile("held.jpg", std::string(std::istreambuf_iterator<char>(red), {}), false);
+    int arrivals = 0;
+    const peru::P<med::CPreviewPictureReads> reads = med::CPreviewPictureReads::create([&arrivals] { ++arrivals; });
+    auto item = pictureItem(wxString::FromUTF8(share->pathOf("held.jpg")));
+    item->reads = reads;
+    med::renderPictureThumbnail(*item, 0, false, false, false, kBlue);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return arrivals == 1; }, 3000));
+
+    share->holdLookupsOf("held.jpg");
+    wxImage shown;
+    {
+        const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(10));
+        for (int paint = 0; paint < 3; ++paint)
+            shown = med::renderPictureThumbnail(*item, 0, false, false, false, kBlue).ConvertToImage();
+        EXPECT_TRUE(share->waitForWaitingLookups(1, std::chrono::milliseconds(5000))) << "the file is looked at";
+        EXPECT_FALSE(guard.released()) << "the window's thread waited for the share";
+    }
+    EXPECT_TRUE(colourNear(shown, 320, 180, 220, 0, 0)) << "the kept picture";
+    reads->drop();
+    share->release();
+    EXPECT_TRUE(
+        testsupport::yieldAndPumpFor([] { return peru::readingThreadsUnderWay() == 0; }, std::chrono::seconds(20)));
+    EXPECT_EQ(arrivals, 1);
+}
+
+// A kept picture whose file changed on disk is read again, and shows as the file is now.
+TEST_F(PictureThumbnail, AKeptPictureWhoseFileChangedIsReadAgain)
+{
+    int arrivals = 0;
+    const peru::P<med::CPreviewPictureReads> reads = med::CPreviewPictureReads::create([&arrivals] { ++arrivals; });
+    auto item = pictureItem(jpeg("changing", 640, 360, wxColour(220, 0, 0)));
+    item->reads = reads;
+    med::renderPictureThumbnail(*item, 0, false, false, false, kBlue);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return arrivals == 1; }, 3000));
+    EXPECT_TRUE(colourNear(med::renderPictureThumbnail(*item, 0, false, false, false, kBlue).ConvertToImage(), 320, 180,
+                           220, 0, 0));
+
+    // Of another size, so that the change shows whatever the clock's grain.
+    jpeg("changing", 320, 180, wxColour(0, 200, 0));
+    const bool green = testsupport::yieldAndPumpUntil(
+        [&] {
+            const wxImage now = med::renderPictureThumbnail(*item, 0, false, false, false, kBlue).ConvertToImage();
+            return colourNear(now, 320, 180, 0, 200, 0);
+        },
+        3000);
+    EXPECT_TRUE(green);
+    reads->drop();
 }
 
 using BackgroundPreview = PicturesTest;
