@@ -4,6 +4,7 @@
 
 #include <wx/dir.h>
 
+#include "framework/core/error/error.h"
 #include "framework/core/toolkit/sub_folder.h"
 #include "framework/core/util/random.h"
 
