@@ -13,8 +13,8 @@ namespace med {
 namespace {
 
 template <class Item>
-void loadDescriptors(const wxFileName& folder, const wxString& pattern, std::map<std::int32_t, peru::P<CPluginItem>>& dedicated,
-                     std::vector<peru::P<CPluginItem>>& all)
+void loadDescriptors(const wxFileName& folder, const wxString& pattern,
+                     std::map<std::int32_t, peru::P<CPluginItem>>& dedicated, std::vector<peru::P<CPluginItem>>& all)
 {
     if (!folder.IsOk() || !wxDir::Exists(folder.GetPath()))
         return;
