@@ -4,6 +4,7 @@
 # So are window tests that include Xlib, whose macros (None, Status) stand in for names of their neighbours.
 set(LUMETTA_UNITY_ISOLATED
     app/project/tests/gui/dialog_places_test.cpp
+    app/project/tests/gui/kenburns_keys_test.cpp
     graphics/document/free_image_reader.cpp
     graphics/document/picture_file.cpp
     graphics/document/picture_source.cpp

@@ -241,6 +241,7 @@ CKenBurnsDialog::CKenBurnsDialog(wxWindow* parent)
     // Escape clicks Cancel: the toolkit looks for a button of its own Cancel id, which this layout's has not.
     SetEscapeId(XRCID("CancelButton"));
     Bind(wxEVT_BUTTON, &CKenBurnsDialog::onHelp, this, XRCID("HelpButton"));
+    Bind(wxEVT_CHAR_HOOK, &CKenBurnsDialog::onCharHook, this);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CKenBurnsDialog::onTemplateActivated, this, kTemplateListId);
     Bind(wxEVT_UPDATE_UI, &CKenBurnsDialog::onUpdateDelete, this, XRCID("DeleteTemplateButton"));
     Bind(wxEVT_BUTTON, &CKenBurnsDialog::onDelete, this, XRCID("DeleteTemplateButton"));
@@ -569,6 +570,24 @@ void CKenBurnsDialog::onCancel(wxCommandEvent&)
 void CKenBurnsDialog::onHelp(wxCommandEvent&)
 {
     getMovieEditorApp()->showHelpTopic(wxS("med_CKenBurnsDialog"));
+}
+
+void CKenBurnsDialog::onCharHook(wxKeyEvent& event)
+{
+    // The rectangles' editor takes every key, Return too, which then never reached the default button: the focus
+    // lands in the editor after the first Tab.
+    const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+    bool inEditor = false;
+    for (const wxWindow* window = FindFocus(); enter && m_editor && window && !inEditor; window = window->GetParent())
+        inEditor = window == m_editor;
+    wxWindow* ok = FindWindow(XRCID("OkButton"));
+    if (!inEditor || event.HasAnyModifiers() || !ok || !ok->IsEnabled()) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent press(wxEVT_BUTTON, ok->GetId());
+    press.SetEventObject(ok);
+    ok->GetEventHandler()->ProcessEvent(press);
 }
 
 void CKenBurnsDialog::onTemplateActivated(wxListEvent&)

@@ -136,6 +136,7 @@ private:
     void onOk(wxCommandEvent& event);
     void onCancel(wxCommandEvent& event);
     void onHelp(wxCommandEvent& event);
+    void onCharHook(wxKeyEvent& event);
     void onTemplateActivated(wxListEvent& event);
     void onUpdateDelete(wxUpdateUIEvent& event);
     void onDelete(wxCommandEvent& event);

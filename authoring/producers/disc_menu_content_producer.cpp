@@ -6,6 +6,7 @@
 #include <wx/zipstrm.h>
 
 #include "framework/core/error/error.h"
+#include "framework/core/object/services.h"
 #include "framework/core/system/system.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"

@@ -5,10 +5,12 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include "framework/core/toolkit/glue.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_image.h"
+#include "graphics/document/graphic_shape.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/document/xml_helpers.h"

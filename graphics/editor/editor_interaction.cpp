@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
+#include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/mouse_capture.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/drawing_helpers.h"

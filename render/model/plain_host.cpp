@@ -4,6 +4,7 @@
 
 #include <wx/dir.h>
 
+#include "framework/core/error/error.h"
 #include "framework/core/toolkit/sub_folder.h"
 #include "framework/core/util/random.h"
 
@@ -12,8 +13,8 @@ namespace med {
 namespace {
 
 template <class Item>
-void loadDescriptors(const wxFileName& folder, const wxString& pattern, std::map<std::int32_t, peru::P<CPluginItem>>& dedicated,
-                     std::vector<peru::P<CPluginItem>>& all)
+void loadDescriptors(const wxFileName& folder, const wxString& pattern,
+                     std::map<std::int32_t, peru::P<CPluginItem>>& dedicated, std::vector<peru::P<CPluginItem>>& all)
 {
     if (!folder.IsOk() || !wxDir::Exists(folder.GetPath()))
         return;

@@ -11,7 +11,8 @@
 
 namespace testsupport {
 
-// Letters, digits, spaces and Escape ('\x1b'); false when the display or XTest is missing.
+// Letters, digits, spaces, Escape ('\x1b'), Return ('\r') and Tab ('\t'); false when the display or XTest is
+// missing.
 inline bool typeOnKeyboard(Display* display, const std::string& text)
 {
     using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
@@ -21,10 +22,11 @@ inline bool typeOnKeyboard(Display* display, const std::string& text)
     const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
     for (const char letter : text) {
         const bool upper = std::isupper(static_cast<unsigned char>(letter)) != 0;
-        const KeySym symbol = letter == ' ' ? XK_space
-                              : letter == '\x1b'
-                                  ? XK_Escape
-                                  : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter)));
+        const KeySym symbol = letter == ' '      ? XK_space
+                              : letter == '\x1b' ? XK_Escape
+                              : letter == '\r'   ? XK_Return
+                              : letter == '\t'   ? XK_Tab
+                                               : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter)));
         const unsigned int key = XKeysymToKeycode(display, symbol);
         if (upper)
             fakeKey(display, shift, True, 0);

@@ -5,6 +5,8 @@
 
 #include "app/project/tracklist/track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
+#include "app/show/show.h"
+#include "app/show/show_layout.h"
 #include "render/model/credits_wizard_result.h"
 
 namespace med {
@@ -16,6 +18,11 @@ constexpr double kCreditsFitTolerance = 0.0001;
 bool creditsFitIsTransparent(const CCreditsWizardResult* credits)
 {
     return credits && credits->getBackgroundType() == CCreditsWizardResult::bt_transparent;
+}
+
+bool creditsFitIsTransparent(const CShowItem* item)
+{
+    return item && creditsFitIsTransparent(item->credits.get());
 }
 
 } // namespace
@@ -31,8 +38,22 @@ std::vector<peru::P<CTrackListBoxCreditsItem>> collectCreditsAt(CTrackListBox& l
     return found;
 }
 
-CreditsFitting fitCreditsToShow(double contentLength, const CCreditsWizardResult& credits,
-                                const CCreditsWizardResult* begin, const CCreditsWizardResult* end)
+const CShowItem* standingShowCredits(const CShow& show, std::int32_t position)
+{
+    for (const CShowItem& item : show.getItems(ShowTrack::main))
+        if (item.kind == ShowItemKind::credits && item.credits && item.credits->getPosition() == position)
+            return &item;
+    return nullptr;
+}
+
+CreditsFitting fitCreditsToShow(const CShow& show, const CCreditsWizardResult& credits)
+{
+    return fitCreditsToShow(getContentLength(show), credits, standingShowCredits(show, CCreditsWizardResult::cp_begin),
+                            standingShowCredits(show, CCreditsWizardResult::cp_end));
+}
+
+CreditsFitting fitCreditsToShow(double contentLength, const CCreditsWizardResult& credits, const CShowItem* begin,
+                                const CShowItem* end)
 {
     CreditsFitting fitting;
     fitting.duration = credits.getDuration();
@@ -40,9 +61,9 @@ CreditsFitting fitCreditsToShow(double contentLength, const CCreditsWizardResult
         return fitting;
     double room = contentLength;
     if (credits.getPosition() == CCreditsWizardResult::cp_begin && creditsFitIsTransparent(end))
-        room -= end->getDuration();
+        room -= end->length;
     if (credits.getPosition() == CCreditsWizardResult::cp_end && creditsFitIsTransparent(begin))
-        room -= begin->getDuration();
+        room -= begin->length;
     // Other credits longer than the show leave no room, never a negative length.
     room = std::max(0.0, std::trunc(room));
     fitting.room = room;

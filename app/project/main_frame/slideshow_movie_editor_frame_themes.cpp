@@ -172,10 +172,17 @@ bool CSlideshowMovieEditorFrame::addCredits()
 {
     if (!m_trackList)
         return false;
-    const auto beginItems = collectCreditsAt(*m_trackList, CCreditsWizardResult::cp_begin);
-    const auto endItems = collectCreditsAt(*m_trackList, CCreditsWizardResult::cp_end);
-    const peru::P<CCreditsWizardResult> begin = beginItems.empty() ? nullptr : beginItems.front()->getCredits();
-    const peru::P<CCreditsWizardResult> end = endItems.empty() ? nullptr : endItems.front()->getCredits();
+    // The wizard starts from the credits standing at the place chosen, at the length the show holds for them.
+    const auto standing = [this](std::int32_t position) -> peru::P<CCreditsWizardResult> {
+        const CShowItem* item = standingShowCredits(*m_trackList->getShow(), position);
+        if (!item)
+            return nullptr;
+        const peru::P<CCreditsWizardResult> copy = CCreditsWizardResult::createCopy(*item->credits);
+        copy->setDuration(item->length);
+        return copy;
+    };
+    const peru::P<CCreditsWizardResult> begin = standing(CCreditsWizardResult::cp_begin);
+    const peru::P<CCreditsWizardResult> end = standing(CCreditsWizardResult::cp_end);
 
     const peru::P<CCreditsWizardResult> result = CCreditsWizardResult::create();
     result->setPosition(CCreditsWizardResult::cp_begin);
@@ -201,12 +208,9 @@ bool CSlideshowMovieEditorFrame::placeCredits(const peru::P<CCreditsWizardResult
         return false;
     const auto beginItems = collectCreditsAt(*m_trackList, CCreditsWizardResult::cp_begin);
     const auto endItems = collectCreditsAt(*m_trackList, CCreditsWizardResult::cp_end);
-    const peru::P<CCreditsWizardResult> begin = beginItems.empty() ? nullptr : beginItems.front()->getCredits();
-    const peru::P<CCreditsWizardResult> end = endItems.empty() ? nullptr : endItems.front()->getCredits();
 
     // Fitted before anything is replaced, so credits that cannot be added leave the standing ones in place.
-    const CreditsFitting fitting =
-        fitCreditsToShow(getContentLength(*m_trackList->getShow()), *credits, begin.get(), end.get());
+    const CreditsFitting fitting = fitCreditsToShow(*m_trackList->getShow(), *credits);
     if (fitting.outcome == CreditsFitting::kRefused) {
         wxMessageBox(
             peru::localizeWx(u"med.CSlideshowMovieEditorFrame.creditsitemtooshort.message",

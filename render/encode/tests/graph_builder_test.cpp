@@ -573,6 +573,14 @@ TEST(GraphBuilderFailures, AnAbortEndsTheRunAndTheOutputFileCanBeDeleted)
 
 namespace {
 
+// Aborts once the output file was started, not after a count of positions: on a starved machine the encoder may
+// open the file only after several pictures went past the status node.
+struct AbortOnceStartedListener : GraphBuilderListener
+{
+    std::string file;
+    bool isAborted() override { return GraphBuilderListener::isAborted() && fs::exists(file); }
+};
+
 // A run that ends early lets go of its file at once, while the caller still holds the encoder (the status window
 // holds it while it shows the failure): deleting the partial file then gives the disk its space back, a full disk
 // included, instead of when the encoder goes.
@@ -583,8 +591,9 @@ TEST(GraphBuilderFailures, AnAbortedRunLetsGoOfItsFileAtOnce)
         GraphBuilderContext context;
         const std::string dir = folder("builder_let_go");
         const std::string out = dir + (wmv ? "/aborted.wmv" : "/aborted.avi");
-        peru::P<GraphBuilderListener> listener = peru::adoptPtr(new GraphBuilderListener);
+        const peru::P<AbortOnceStartedListener> listener = peru::adoptPtr(new AbortOnceStartedListener);
         listener->abortAfter = 4;
+        listener->file = out;
         peru::P<mge::IGraphBuilder> builder;
         if (wmv)
             builder = peru::adoptPtr(new CWmfGraphBuilder(context.ctx, 0, fileUri(out), false));
@@ -594,7 +603,7 @@ TEST(GraphBuilderFailures, AnAbortedRunLetsGoOfItsFileAtOnce)
         AudioEncoderInfo audio = audioInfo();
         audio.sampleRate = 44100;
         const peru::P<mge::IEncoder> encoder = builder->createEncoder({videoInfo(listener)}, {audio}, nullptr);
-        EXPECT_THROW(encoder->run(nullptr), mge::IError);
+        EXPECT_THROW(encoder->run(nullptr), mge::IError) << "aborted once the file was started";
         ASSERT_TRUE(fs::exists(out)) << "the partial file was started";
         builder->deleteTemporaryFiles();
         builder->deleteOutputFiles();

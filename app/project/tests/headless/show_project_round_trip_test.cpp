@@ -2,6 +2,7 @@
 // project of the first file version loads into the values the show expects.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <wx/xml/xml.h>
 
 #include "app/project/files/show_project_loader.h"
+#include "app/project/main_frame/credits_fit.h"
 #include "app/project/tests/shipped_descriptors.h"
 #include "app/show/show_project.h"
 #include "framework/core/text/wx_string.h"
@@ -673,6 +675,50 @@ TEST_F(ShowProjectFiles, CreditsSaveAndOpenAtTheLengthTheShowHolds)
     ASSERT_TRUE(items[0].credits);
     EXPECT_DOUBLE_EQ(items[0].credits->getDuration(), 12);
     EXPECT_DOUBLE_EQ(items.back().start, 12) << "the picture follows the credits";
+}
+
+// The show holds one length for a credits item, whatever its credits were made with: transparent closing credits the
+// show made 12 s long, where the wizard gave them 7 s, leave new opening credits the content less 12 s, and the
+// project holds them at 12 s.
+TEST_F(ShowProjectFiles, NewCreditsAreFittedAndTheProjectWrittenAtTheLengthTheShowHoldsForStandingCredits)
+{
+    const P<CShow> show = emptyShow();
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        CShowItem picture = showItem(ShowItemKind::picture, 15);
+        picture.file = wxFileName(base + name);
+        picture.autoResizable = false;
+        show->appendItem(ShowTrack::main, picture);
+    }
+    CShowItem closing = showItem(ShowItemKind::credits, 7);
+    closing.autoResizable = false;
+    closing.credits = CCreditsWizardResult::create();
+    closing.credits->setDuration(7);
+    closing.credits->setBackgroundTransparent();
+    closing.credits->setPosition(CCreditsWizardResult::cp_end);
+    show->appendItem(ShowTrack::main, closing);
+    show->changeItem(ShowTrack::main, 2, [](CShowItem& item) { item.length = 12; });
+    double pictureLength = 0, transitionLength = 0;
+    computeShowDurations(*show, pictureLength, transitionLength);
+    layoutShow(*show, source, pictureLength, transitionLength);
+    const double content = getContentLength(*show);
+    ASSERT_GE(content, 20);
+    ASSERT_DOUBLE_EQ(closing.credits->getDuration(), 7) << "the credits keep the length they were made with";
+
+    const P<CCreditsWizardResult> opening = CCreditsWizardResult::create();
+    opening->setBackgroundTransparent();
+    opening->setPosition(CCreditsWizardResult::cp_begin);
+    opening->setDuration(content);
+    const CreditsFitting fitting = fitCreditsToShow(*show, *opening);
+    EXPECT_EQ(fitting.outcome, CreditsFitting::kShortened);
+    EXPECT_DOUBLE_EQ(fitting.room, std::trunc(content - 12));
+    EXPECT_DOUBLE_EQ(fitting.duration, std::trunc(content - 12));
+
+    const wxString text = composeShowProjectText(*show);
+    const std::regex credits("<credits [^>]*duration=\"([0-9.]+)\"");
+    std::smatch found;
+    const std::string printed = text.utf8_string();
+    ASSERT_TRUE(std::regex_search(printed, found, credits)) << printed.substr(0, 3000);
+    EXPECT_DOUBLE_EQ(std::stod(found[1].str()), 12);
 }
 
 // A picture put on a title keeps the name of its file and is named after it: a file's name may hold what no XML text

@@ -19,6 +19,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include "framework/core/io/pathes.h"
 #include "framework/core/io/uri.h"
 #include "framework/core/object/services.h"
 #include "framework/platform/help.h"

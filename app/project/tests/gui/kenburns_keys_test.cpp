@@ -1,0 +1,216 @@
+// The Ken Burns dialog opened as a user opens it, from the main window (a click on a picture of the track list, then
+// on the clip editor's "Edit KenBurns effect"), answers the keyboard: Return at once, and after a Tab, presses OK and
+// keeps the motion, never Help. Under a window manager and bare, each in a process of its own: a manager started after
+// this process's earlier windows may keep the keyboard from a new one.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/production/kenburns_dialog.h"
+#include "app/project/clip_editor/video_editor_panel_editor.h"
+#include "app/project/main_frame/slideshow_editor_frame.h"
+#include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/rows_draw_show.h"
+#include "app/project/tracklist/slideshow_track_list_box.h"
+#include "app/project/tracklist/track_list_box_items.h"
+#include "app/project/tracklist/track_list_box_video_item_resolver.h"
+#include "graphics/editor/editor.h"
+#include "render/model/kenburns_params.h"
+#include "tests/support/own_process.h"
+#include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
+#include "tests/support/x_keyboard.h"
+
+using namespace med;
+using peru::P;
+
+namespace {
+
+class KeysFrame : public CSlideshowEditorFrame
+{
+public:
+    KeysFrame() : CSlideshowEditorFrame(nullptr) { getTrackList()->getResolver()->pause(); }
+    // A new project here asks no "Add files" question.
+    void promptAddFiles() override {}
+};
+
+struct KeysCase
+{
+    const char* name;
+    // Typed on the display's keyboard once the dialog has the keyboard.
+    const char* keys;
+};
+
+class KenBurnsKeys : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_elsewhere = testsupport::ranInAProcessOfItsOwn();
+        if (m_elsewhere)
+            return;
+        ASSERT_TRUE(main_window_test::prepareProgram());
+        m_folder = wxFileName::CreateTempFileName("kenburnskeys");
+        wxRemoveFile(m_folder);
+        wxFileName::Mkdir(m_folder);
+    }
+    void TearDown() override
+    {
+        if (m_elsewhere)
+            return;
+        wxUIActionSimulator().MouseUp();
+        main_window_test::closeWindow(m_frame);
+        testsupport::flushEvents();
+        if (m_display)
+            XCloseDisplay(m_display);
+        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
+        main_window_test::releaseProgram();
+    }
+
+    // The case ran in a process of its own; this one has nothing more to do.
+    bool ranElsewhere() const { return m_elsewhere; }
+
+    // The window with two pictures, settled where the clicks aim.
+    void openWithTwoPictures()
+    {
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+        m_frame = main_window_test::openWindow<KeysFrame>();
+        for (const char name : std::string("ab")) {
+            const wxString path = m_folder + "/" + name + ".png";
+            wxImage image(64, 36);
+            image.SetRGB(wxRect(0, 0, 64, 36), 60 * (name - 'a' + 1), 90, 160);
+            ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
+            projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(path), 5, -1);
+        }
+        m_frame->layoutTrackList();
+        ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
+    }
+
+    std::vector<P<CTrackListBoxPictureItem>> pictures()
+    {
+        std::vector<P<CTrackListBoxPictureItem>> found;
+        CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        for (int i = 0; i < row.getItemCount(); ++i)
+            if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
+                found.emplace_back(picture);
+        return found;
+    }
+
+    void click(const wxPoint& screen)
+    {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(screen);
+        testsupport::yieldAndPumpUntil([] { return false; }, 5);
+        mouse.MouseClick();
+        testsupport::yieldAndPumpUntil([] { return false; }, 10);
+    }
+
+    // The clip editor's on-screen button, once the editor shows it; false when it does not.
+    bool clickClipEditorButton(int id)
+    {
+        auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        if (!panel)
+            return false;
+        P<graphics::components::CGraphicScreenControl> button;
+        testsupport::yieldAndPumpUntil([&] {
+            if (const P<graphics::components::CGraphicScreenControls> controls = panel->getScreenControls())
+                for (int i = 0; i < controls->GetCount(); ++i)
+                    if (controls->GetControl(i)->GetCommandId() == id && controls->GetControl(i)->IsVisible())
+                        button = controls->GetControl(i);
+            return button != nullptr;
+        });
+        if (!button)
+            return false;
+        graphics::components::CEditor* editor = panel->getEditor();
+        const graphics::CDoublePoint at = editor->GetControlPosition(*button);
+        const graphics::CDoublePoint size = editor->GetControlSize(*button);
+        click(
+            editor->ClientToScreen(wxPoint(static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2))));
+        return true;
+    }
+
+    // Each case on a picture of its own: clicked in the track list, its dialog opened by the clip
+    // editor's button, the keys typed. OK keeps a motion of the user's own (type 4); Help opens nothing.
+    void expectReturnPressesOk()
+    {
+        openWithTwoPictures();
+        const KeysCase cases[] = {{"Return", "\r"}, {"Tab, then Return", "\t\r"}};
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const KeysCase& c = cases[i];
+            SCOPED_TRACE(c.name);
+            const P<CTrackListBoxPictureItem> picture = pictures().at(i);
+            ASSERT_FALSE(picture->getKenBurns() && picture->getKenBurns()->getType() == 4);
+            click(main_window_test::screenPointOf(*m_frame->getTrackList(), picture,
+                                                  (picture->getStart() + picture->getEnd()) / 2));
+            ASSERT_EQ(m_frame->getTrackList()->getSelection().size(), 1u);
+
+            int help = 0;
+            bool keyboard = false, closed = false;
+            std::string focused;
+            main_window_test::DialogStep user([&](wxDialog& dialog) {
+                ASSERT_NE(dynamic_cast<CKenBurnsDialog*>(&dialog), nullptr);
+                dialog.Bind(
+                    wxEVT_BUTTON,
+                    [&help](wxCommandEvent& event) {
+                        ++help;
+                        event.Skip();
+                    },
+                    XRCID("HelpButton"));
+                ASSERT_TRUE(testsupport::settledOnScreen(dialog));
+                keyboard = testsupport::keyboardTo(dialog) && testsupport::yieldAndPumpUntil([&] {
+                               wxWindow* focus = wxWindow::FindFocus();
+                               return focus && wxGetTopLevelParent(focus) == &dialog;
+                           });
+                if (wxWindow* focus = wxWindow::FindFocus())
+                    focused = wxString(focus->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                              focus->GetLabel().utf8_string() + "\"";
+                testsupport::typeOnKeyboard(m_display, c.keys);
+                closed = testsupport::yieldAndPumpUntil([&] { return !dialog.IsModal(); }, 5000);
+            });
+            ASSERT_TRUE(clickClipEditorButton(CSlideshowVideoEditorPanelEditor::kEditKenBurns));
+            EXPECT_EQ(user.shown, 1);
+            EXPECT_TRUE(keyboard) << "the dialog has the keyboard";
+            EXPECT_TRUE(closed) << "the keys closed the dialog; the first focus was on " << focused;
+            EXPECT_EQ(help, 0) << "Help was pressed; the first focus was on " << focused;
+            const P<CKenBurnsParams> motion = picture->getKenBurns();
+            EXPECT_TRUE(motion && motion->getType() == 4) << "OK kept the motion; the first focus was on " << focused;
+        }
+    }
+
+    KeysFrame* m_frame = nullptr;
+    Display* m_display = nullptr;
+    wxString m_folder;
+
+private:
+    bool m_elsewhere = false;
+};
+
+} // namespace
+
+TEST_F(KenBurnsKeys, ReturnPressesOkUnderAWindowManager)
+{
+    if (ranElsewhere())
+        return;
+    testsupport::CWindowManager manager;
+    ASSERT_EQ(manager.start(), "");
+    expectReturnPressesOk();
+}
+
+TEST_F(KenBurnsKeys, ReturnPressesOkBare)
+{
+    if (ranElsewhere())
+        return;
+    expectReturnPressesOk();
+}
