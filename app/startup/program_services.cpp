@@ -11,7 +11,7 @@
 #include "authoring/services.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/toolkit/services.h"
-#include "graphics/dialogs/acquire/download_status.h"
+#include "graphics/document/download_status.h"
 #include "graphics/dialogs/services.h"
 #include "graphics/editor/element_dialogs.h"
 #include "render/enginelink/services.h"
