@@ -1,9 +1,17 @@
 #include "graphics/document/picture_preview.h"
 
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
+#include "framework/core/thread/reading_threads.h"
+#include "framework/platform/thread.h"
 #include "graphics/document/picture_file.h"
 
 #if defined(__WXGTK3__)
@@ -32,23 +40,73 @@ namespace graphics {
 #if defined(__WXGTK3__)
 namespace {
 
-extern "C" void picturePreviewUpdate(void* chooser, void*)
+// A chooser's preview, shared with its reads: only the read of the file highlighted last shows, and none once the
+// chooser has gone. Read and written on the window's thread only.
+struct CPreviewState
 {
+    void* chooser = nullptr;
+    unsigned asked = 0;
+    bool gone = false;
+};
+
+extern "C" void picturePreviewGone(void* data, void*)
+{
+    auto* state = static_cast<std::shared_ptr<CPreviewState>*>(data);
+    (*state)->gone = true;
+    delete state;
+}
+
+void picturePreviewArrived(const std::shared_ptr<CPreviewState>& state, unsigned asked,
+                           const std::shared_ptr<wxImage>& picture)
+{
+    if (state->gone || asked != state->asked || !picture)
+        return;
+    void* preview = gtk_file_chooser_get_preview_widget(state->chooser);
+    if (!preview)
+        return;
+    // The image keeps a reference of its own to the bitmap's pixels.
+    const wxBitmap bitmap(*picture);
+    gtk_image_set_from_pixbuf(preview, bitmap.GetPixbuf());
+    gtk_file_chooser_set_preview_widget_active(state->chooser, 1);
+}
+
+// The highlighted file is read on a thread of its own: a file on a share whose reads hang would hold the chooser, and
+// the window under it, for as long as the share hangs. Nothing shows until the read arrives.
+extern "C" void picturePreviewUpdate(void* chooser, void* data)
+{
+    const std::shared_ptr<CPreviewState> state = *static_cast<std::shared_ptr<CPreviewState>*>(data);
+    const unsigned asked = ++state->asked;
     void* preview = gtk_file_chooser_get_preview_widget(chooser);
     char* name = gtk_file_chooser_get_preview_filename(chooser);
-    const wxString path = name ? wxString::FromUTF8(name) : wxString();
+    // A copy that shares no buffer with another string: the read may outlive them.
+    const wxString path = name ? wxString(wxString::FromUTF8(name).wc_str()) : wxString();
     g_free(name);
-    wxImage picture;
-    if (!preview || path.empty() || !LoadPicturePreview(path, kPicturePreviewSide, picture)) {
-        if (preview)
-            gtk_image_clear(preview);
-        gtk_file_chooser_set_preview_widget_active(chooser, 0);
+    if (preview)
+        gtk_image_clear(preview);
+    gtk_file_chooser_set_preview_widget_active(chooser, 0);
+    if (!preview || path.empty() || !wxTheApp)
         return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+    try {
+        std::thread([state, asked, path] {
+            peru::win32::prepareStartedThread();
+            // The program's end does not wait for a read the share holds.
+            const peru::CReadingThreadMark mark;
+            auto picture = std::make_shared<wxImage>();
+            bool read = false;
+            {
+                wxLogNull quiet;
+                read = LoadPicturePreview(path, kPicturePreviewSide, *picture);
+            }
+            if (!read)
+                picture.reset();
+            if (wxTheApp)
+                wxTheApp->CallAfter([state, asked, picture] { picturePreviewArrived(state, asked, picture); });
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the preview stays empty.
     }
-    // The image keeps a reference of its own to the bitmap's pixels.
-    const wxBitmap bitmap(picture);
-    gtk_image_set_from_pixbuf(preview, bitmap.GetPixbuf());
-    gtk_file_chooser_set_preview_widget_active(chooser, 1);
 }
 
 } // namespace
@@ -63,8 +121,10 @@ void AddPicturePreview(wxFileDialog& dialog)
     void* preview = gtk_image_new();
     gtk_widget_show(preview);
     gtk_file_chooser_set_preview_widget(chooser, preview);
-    g_signal_connect_data(chooser, "update-preview", reinterpret_cast<void (*)()>(&picturePreviewUpdate), nullptr,
-                          nullptr, 0);
+    auto* state = new std::shared_ptr<CPreviewState>(std::make_shared<CPreviewState>());
+    (*state)->chooser = chooser;
+    g_signal_connect_data(chooser, "update-preview", reinterpret_cast<void (*)()>(&picturePreviewUpdate), state,
+                          &picturePreviewGone, 0);
 #else
     (void)dialog;
 #endif

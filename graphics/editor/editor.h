@@ -186,6 +186,9 @@ public:
     virtual peru::P<COperation> LoadAnimation(animation::CGraphicAnimationImage* element);
     virtual peru::P<COperation> EditTable(CGraphicTable* element);
     virtual peru::P<COperation> LoadImage(CGraphicImage* element);
+    // The operation that gives the element the file's picture; null, after a box saying why, when the file cannot be
+    // read or gives no answer in time.
+    peru::P<COperation> LoadImageFile(CGraphicImage* element, const wxString& path);
     virtual peru::P<COperation> EditShape(CGraphicShape* element);
     // The layers below the document and the document itself, the same element objects.
     peru::P<CGraphicDocument> BuildDialogBackdrop(bool withoutSelection);

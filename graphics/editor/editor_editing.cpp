@@ -21,6 +21,7 @@
 #include "graphics/document/graphic_text_circle.h"
 #include "graphics/document/picture_file.h"
 #include "graphics/document/picture_preview.h"
+#include "graphics/document/picture_read_aside.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -313,17 +314,34 @@ peru::P<COperation> CEditor::LoadImage(CGraphicImage* element)
     if (path.empty())
         return nullptr;
     DispatchPendingEvents();
+    return LoadImageFile(element, path);
+}
+
+peru::P<COperation> CEditor::LoadImageFile(CGraphicImage* element, const wxString& path)
+{
+    if (!element)
+        return nullptr;
     const wxFileName file(path);
     m_lastPaths[0] = wxFileName::DirName(file.GetPath());
     if (m_listener)
         m_listener->OnImageFileChosen(0, m_lastPaths[0]);
 
+    // Held by the element, which a read that lasts must not see go.
+    const peru::P<CGraphicElement> edited(element);
     // Scaled as a picture, before it becomes a bitmap: a huge one is converted only once.
     wxImage picture;
     CPictureBytes read;
-    if (!LoadPictureFileAsRead(path, picture, read)) {
+    switch (ReadPictureFileAside(this, path, picture, &read)) {
+    case PictureReadOutcome::read:
+        break;
+    case PictureReadOutcome::unreadable:
         wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
                      editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
+        return nullptr;
+    case PictureReadOutcome::notInTime:
+        TellPictureNotInTime(this, path);
+        return nullptr;
+    case PictureReadOutcome::cancelled:
         return nullptr;
     }
     if (picture.GetWidth() > kEditingMaxPicture || picture.GetHeight() > kEditingMaxPicture) {
@@ -337,7 +355,6 @@ peru::P<COperation> CEditor::LoadImage(CGraphicImage* element)
     }
     const wxBitmap loaded(picture);
 
-    const peru::P<CGraphicElement> edited(element);
     peru::P<COperationImageChangeBitmap> change;
     createOperation(change, peru::P<CGraphicContainer>(), wxString());
     if (element->GetBitmap())

@@ -3,7 +3,7 @@
 #include <wx/gauge.h>
 
 #include "app/core/dialogs/status_windows.h"
-#include "graphics/dialogs/acquire/download_status.h"
+#include "graphics/document/download_status.h"
 
 namespace common::dialog::wx {
 

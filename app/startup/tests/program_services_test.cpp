@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/production/music/select_music_dialog.h"
-#include "graphics/dialogs/acquire/download_status.h"
+#include "graphics/document/download_status.h"
 #include "graphics/editor/element_dialogs.h"
 #include "render/model/service_table.h"
 

@@ -22,17 +22,18 @@
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/platform/net/http_client.h"
 #include "graphics/dialogs/acquire/acquire_limits.h"
-#include "graphics/dialogs/acquire/download_status.h"
 #include "graphics/dialogs/acquire/enter_url_dialog.h"
 #include "graphics/dialogs/acquire/recent_images.h"
 #include "graphics/dialogs/dialog_menus.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/clipboard_read.h"
+#include "graphics/document/download_status.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/geometry_helpers.h"
 #include "graphics/document/matrix.h"
 #include "graphics/document/picture_file.h"
 #include "graphics/document/picture_preview.h"
+#include "graphics/document/picture_read_aside.h"
 #include "graphics/document/text_helpers.h"
 #include "graphics/document/toolkit_helpers.h"
 
@@ -410,16 +411,26 @@ void CAcquireImageDialog::OnOpenFile(wxCommandEvent&)
     if (dialog.ShowModal() != wxID_OK)
         return;
     DispatchPendingEvents();
+    ReadChosenFile(dialog.GetPath());
+}
+
+void CAcquireImageDialog::ReadChosenFile(const wxString& path)
+{
     wxImage image;
-    {
-        // A file that is no picture gets the dialog's own message, not the toolkit's log window.
-        wxLogNull quiet;
-        if (!LoadPictureFile(dialog.GetPath(), image)) {
-            showCouldNotLoad();
-            return;
-        }
+    // A file that is no picture gets the dialog's own message, not the toolkit's log window.
+    switch (ReadPictureFileAside(this, path, image, nullptr)) {
+    case PictureReadOutcome::read:
+        ShowImage(wxBitmap(image), false);
+        return;
+    case PictureReadOutcome::unreadable:
+        showCouldNotLoad();
+        return;
+    case PictureReadOutcome::notInTime:
+        TellPictureNotInTime(this, path);
+        return;
+    case PictureReadOutcome::cancelled:
+        return;
     }
-    ShowImage(wxBitmap(image), false);
 }
 
 void CAcquireImageDialog::OnScan(wxCommandEvent&)
@@ -652,24 +663,6 @@ wxSize FitScannedSize(const wxSize& size)
         return size;
     const CDoubleSize fitted = FitSizeInto(CDoubleSize(size.x, size.y), CDoubleSize(kMaxScannedSide, kMaxScannedSide));
     return wxSize(std::max(1, static_cast<int>(fitted.width)), std::max(1, static_cast<int>(fitted.height)));
-}
-
-} // namespace graphics::components
-
-namespace graphics::components {
-
-namespace {
-std::atomic<DownloadStatusMaker> g_downloadStatusMaker{nullptr};
-} // namespace
-
-void setDownloadStatusMaker(DownloadStatusMaker maker)
-{
-    g_downloadStatusMaker = maker;
-}
-
-DownloadStatusMaker getDownloadStatusMaker()
-{
-    return g_downloadStatusMaker;
 }
 
 } // namespace graphics::components

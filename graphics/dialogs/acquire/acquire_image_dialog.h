@@ -92,6 +92,9 @@ public:
 
     // Every new picture replaces the old one; the frame starts over all of it.
     void ShowImage(const wxBitmap& bitmap, bool fromRecent);
+    // The picture of a file chosen to load, read without the dialog waiting for it; a file that cannot be read or gives
+    // no answer in time keeps the picture and says so.
+    void ReadChosenFile(const wxString& path);
 
     // For the painter and for tests.
     const wxBitmap* GetPicture() const { return m_picture.get(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -10,11 +11,16 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 
+#include "framework/core/thread/reading_threads.h"
 #include "graphics/document/picture_file.h"
 #include "graphics/document/picture_preview.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
+#include "tests/support/window_checks.h"
 
 // The GTK calls the test reads the chooser's preview with (no GTK development headers are installed).
 extern "C" {
@@ -107,6 +113,28 @@ bool previewSelect(void* chooser, const wxString& path)
     return false;
 }
 
+// Waits until the reads of the highlighted files have ended and what they found is shown.
+bool previewSettled()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (peru::readingThreadsUnderWay() > 0 && std::chrono::steady_clock::now() < end) {
+        graphics::DispatchPendingEvents();
+        wxMilliSleep(5);
+    }
+    for (int i = 0; i < 20; ++i)
+        graphics::DispatchPendingEvents();
+    return peru::readingThreadsUnderWay() == 0;
+}
+
+// The red of the shown preview's first pixel, or -1 when none shows.
+int previewRed(void* chooser)
+{
+    const GdkPixbuf* shown = gtk_image_get_pixbuf(gtk_file_chooser_get_preview_widget(chooser));
+    if (!shown || !gtk_file_chooser_get_preview_widget_active(chooser))
+        return -1;
+    return gdk_pixbuf_get_pixels(shown)[0];
+}
+
 // Through the toolkit's file chooser: a picture shows reduced beside the list; one of 30000 x 30000 pixels in 2.6 MB
 // shows nothing and costs no more than a little memory, where the system's loader would decode 2.7 GB; so does a
 // GIF of 200 frames of a million pixels; and a FIFO named like a picture shows nothing at once, where an ordinary
@@ -131,6 +159,7 @@ TEST(PicturePreview, TheChooserShowsAPictureAndNothingForOneBeyondTheBudget)
     ASSERT_NE(preview, nullptr);
 
     ASSERT_TRUE(previewSelect(chooser, picture));
+    ASSERT_TRUE(previewSettled());
     EXPECT_TRUE(gtk_file_chooser_get_preview_widget_active(chooser));
     const GdkPixbuf* shown = gtk_image_get_pixbuf(preview);
     ASSERT_NE(shown, nullptr);
@@ -144,8 +173,10 @@ TEST(PicturePreview, TheChooserShowsAPictureAndNothingForOneBeyondTheBudget)
     for (const wxString& refused : {vast, frames, fifo}) {
         SCOPED_TRACE(refused.utf8_string());
         ASSERT_TRUE(previewSelect(chooser, picture));
+        ASSERT_TRUE(previewSettled());
         const long before = testsupport::residentPeakKiB(true);
         ASSERT_TRUE(previewSelect(chooser, refused));
+        ASSERT_TRUE(previewSettled());
         const long peak = testsupport::residentPeakKiB(false);
         EXPECT_FALSE(gtk_file_chooser_get_preview_widget_active(chooser));
         EXPECT_EQ(gtk_image_get_pixbuf(preview), nullptr);
@@ -157,6 +188,54 @@ TEST(PicturePreview, TheChooserShowsAPictureAndNothingForOneBeyondTheBudget)
     dialog.Hide();
     for (const wxString& path : {picture, vast, frames, fifo})
         wxRemoveFile(path);
+}
+
+// A picture on a share whose reads never return, as a hung network share's: highlighting it leaves the chooser
+// answering with nothing shown, the next file highlighted shows, and the held read let go later is dropped; once let
+// go, the held picture shows when highlighted again.
+TEST(PicturePreview, AHeldReadHoldsNeitherTheChooserNorTheNextPreview)
+{
+    std::string reason;
+    std::unique_ptr<testsupport::CHeldFileSystem> share =
+        testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
+    if (!share)
+        GTEST_SKIP() << reason;
+    const auto pngOf = [](unsigned char red) {
+        wxImage image(60, 30);
+        image.SetRGB(wxRect(0, 0, 60, 30), red, 10, 10);
+        wxMemoryOutputStream out;
+        EXPECT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_PNG));
+        std::string bytes(out.GetLength(), '\0');
+        out.CopyTo(bytes.data(), bytes.size());
+        return bytes;
+    };
+    share->addFile("held.png", pngOf(200), true);
+    share->addFile("open.png", pngOf(100), false);
+    const wxString held = wxString::FromUTF8(share->pathOf("held.png"));
+    const wxString open = wxString::FromUTF8(share->pathOf("open.png"));
+
+    wxFileDialog dialog(nullptr, "Open", wxString::FromUTF8(share->folder()), wxString(), "*.png", wxFD_OPEN);
+    graphics::AddPicturePreview(dialog);
+    void* chooser = dialog.GetHandle();
+    dialog.Show();
+    {
+        // A chooser held by the read fails here instead of hanging: the share lets go by itself.
+        const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(8));
+        ASSERT_TRUE(previewSelect(chooser, held));
+        EXPECT_TRUE(share->waitForWaitingReads(1, std::chrono::seconds(5)));
+        EXPECT_EQ(previewRed(chooser), -1) << "something shows while the read is held";
+        ASSERT_TRUE(previewSelect(chooser, open));
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([&] { return previewRed(chooser) == 100; }))
+            << "the next file highlighted did not show";
+        EXPECT_FALSE(guard.released()) << "the chooser waited for the held read";
+    }
+    share->release();
+    ASSERT_TRUE(previewSettled());
+    EXPECT_EQ(previewRed(chooser), 100) << "the late read replaced the preview";
+    ASSERT_TRUE(previewSelect(chooser, held));
+    ASSERT_TRUE(previewSettled());
+    EXPECT_EQ(previewRed(chooser), 200);
+    dialog.Hide();
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -20,17 +24,22 @@
 #include <wx/sstream.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 #include <wx/xml/xml.h>
 #include <wx/zipstrm.h>
 
 #include <zlib.h>
 
+#include "framework/core/thread/reading_threads.h"
+#include "framework/core/thread/thread.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/clipboard.h"
+#include "graphics/document/download_status.h"
 #include "graphics/document/graphic_basic_elements.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_text_circle.h"
 #include "graphics/document/picture_file.h"
+#include "graphics/document/picture_read_aside.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -38,6 +47,8 @@
 #include "graphics/editor/element_operations.h"
 #include "graphics/editor/tests/document_xml.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/zip_bytes.h"
 
@@ -98,6 +109,23 @@ protected:
         EXPECT_EQ(dialog->GetMessage(), "The image could not be loaded.");
         return wxID_OK;
     }
+};
+
+// A message box answered with OK, its text kept.
+class CCommandsBoxText : public wxExpectModalBase<wxMessageDialog, CCommandsBoxText>
+{
+public:
+    explicit CCommandsBoxText(wxString* text) : m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_text = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString* m_text;
 };
 
 using namespace graphics;
@@ -529,6 +557,130 @@ TEST_F(EditorCommands, AFileThatIsNoPictureShowsTheMessageAndChangesNothing)
     EXPECT_FALSE(AsGraphicImage(image.get())->GetBitmap());
     EXPECT_EQ(historyCount(), 0);
     wxRemoveFile(path);
+}
+
+// The progress of a read that lasts: a frame with Cancel, as the program's status window.
+class CCommandsReadStatus : public IDownloadStatus
+{
+public:
+    explicit CCommandsReadStatus(wxWindow* parent) : m_frame(new wxFrame(parent, wxID_ANY, "reading"))
+    {
+        cancel = new wxButton(m_frame, wxID_ANY, "Cancel");
+        peru::createSignal(m_abort);
+        cancel->Bind(wxEVT_BUTTON, [abort = m_abort](wxCommandEvent&) { abort->set(); });
+    }
+    wxWindow* getWindow() override { return m_frame; }
+    void setPicture(const wxBitmap&) override {}
+    void setStatusText(const wxString&) override {}
+    void setRange(int) override {}
+    void setProgress(int) override {}
+    void pulse() override {}
+    peru::P<peru::ISignal> getAbortSignal() const override { return m_abort; }
+
+    static wxButton* cancel;
+
+private:
+    wxFrame* m_frame;
+    peru::P<peru::ISignal> m_abort;
+};
+wxButton* CCommandsReadStatus::cancel = nullptr;
+
+std::unique_ptr<IDownloadStatus> commandsReadStatus(wxWindow* parent)
+{
+    return std::make_unique<CCommandsReadStatus>(parent);
+}
+
+// A picture chosen on a share whose reads never return, as a hung network share's (the chooser itself is left out: its
+// preview reads the file too): the editor goes on with its events
+// while the read is held; Cancel on its progress, or the time limit with a box naming the file, ends the load with
+// nothing changed, and a read let go in time gives the picture as ever.
+TEST_F(EditorCommands, APictureWhoseReadIsHeldEndsAtCancelOrTheTimeLimitWithNothingChanged)
+{
+    enum class End { cancel, limit, letGo };
+    std::string reason;
+    std::unique_ptr<testsupport::CHeldFileSystem> share =
+        testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
+    if (!share)
+        GTEST_SKIP() << reason;
+    const wxString source = commandsPicture(40, 20);
+    std::ifstream in(source.utf8_string(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    wxRemoveFile(source);
+    const DownloadStatusMaker before = getDownloadStatusMaker();
+    setDownloadStatusMaker(&commandsReadStatus);
+    struct Restore
+    {
+        DownloadStatusMaker maker;
+        ~Restore()
+        {
+            setDownloadStatusMaker(maker);
+            SetPictureReadLimitForTests(std::chrono::milliseconds(0));
+        }
+    } restore{before};
+
+    for (const End end : {End::cancel, End::limit, End::letGo}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const std::string name = "held" + std::to_string(static_cast<int>(end)) + ".png";
+        share->addFile(name, bytes, true);
+        const wxString path = wxString::FromUTF8(share->pathOf(name));
+        SetPictureReadLimitForTests(end == End::limit ? std::chrono::milliseconds(1500) : std::chrono::milliseconds(0));
+        const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
+        image->SetSize(100, 100);
+        select({image});
+        const int history = historyCount();
+        CCommandsReadStatus::cancel = nullptr;
+
+        // Ticks only while the window's thread dispatches: once the read is held it acts as the user would.
+        int ticksWhileHeld = 0;
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (share->waitingReads() < 1)
+                return;
+            ++ticksWhileHeld;
+            if (end == End::cancel && CCommandsReadStatus::cancel && CCommandsReadStatus::cancel->IsShownOnScreen()) {
+                wxCommandEvent click(wxEVT_BUTTON, CCommandsReadStatus::cancel->GetId());
+                click.SetEventObject(CCommandsReadStatus::cancel);
+                CCommandsReadStatus::cancel->ProcessWindowEvent(click);
+            }
+            if (end == End::letGo && ticksWhileHeld == 5)
+                share->release();
+        });
+        user.Start(20);
+        {
+            // A window held by the read fails here instead of hanging: the share lets go by itself.
+            const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(8));
+            wxString box;
+            peru::P<COperation> load;
+            // As the editor's command does once the file is chosen.
+            wxTEST_DIALOG(load = editor->LoadImageFile(AsGraphicImage(image.get()), path),
+                          CCommandsBoxText(&box).Optional());
+            if (load)
+                editor->ExecuteOperation(load);
+            user.Stop();
+            EXPECT_FALSE(guard.released()) << "the editor waited for the held read";
+            if (end == End::limit)
+                EXPECT_TRUE(box.Contains(path)) << box;
+            else
+                EXPECT_TRUE(box.empty()) << box;
+        }
+        EXPECT_GE(ticksWhileHeld, 3) << "the window did not answer while the read was held";
+        if (end == End::letGo) {
+            const wxBitmap* bitmap = AsGraphicImage(image.get())->GetBitmap();
+            ASSERT_TRUE(bitmap);
+            EXPECT_EQ(bitmap->GetSize(), wxSize(40, 20));
+            EXPECT_NEAR(image->GetSize().height, 50, 1e-6);
+            EXPECT_EQ(historyCount(), history + 1);
+            EXPECT_EQ(undoName(), "Change Image");
+        } else {
+            EXPECT_FALSE(AsGraphicImage(image.get())->GetBitmap());
+            EXPECT_NEAR(image->GetSize().height, 100, 1e-6);
+            EXPECT_EQ(historyCount(), history);
+        }
+        EXPECT_TRUE(frame->IsEnabled()) << "the window stayed disabled";
+    }
+    share->release();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }))
+        << "the reads ended once they were let go";
 }
 
 // A PNG whose header claims width x height pixels and whose data ends at once.

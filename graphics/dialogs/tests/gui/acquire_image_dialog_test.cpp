@@ -40,19 +40,23 @@
 
 #include "cmake/test_main/test_paths.h"
 #include "framework/core/text/wx_string.h"
+#include "framework/core/thread/reading_threads.h"
 #include "framework/core/thread/thread.h"
 #include "graphics/dialogs/acquire/acquire_limits.h"
-#include "graphics/dialogs/acquire/download_status.h"
 #include "graphics/dialogs/acquire/enter_url_dialog.h"
 #include "graphics/dialogs/acquire/recent_images.h"
 #include "graphics/dialogs/acquire/sane_scanner.h"
 #include "graphics/dialogs/tests/gui/paste_checks.h"
+#include "graphics/document/download_status.h"
+#include "graphics/document/picture_read_aside.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/element_dialogs.h"
 #include "sane_test_backend.h"
 #include "tests/support/clipboard_owner.h"
 #include "tests/support/crafted_pictures.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
 #include "tests/support/window_checks.h"
 
 // The preview GTK's file chooser shows (no GTK development headers are installed).
@@ -887,6 +891,67 @@ TEST_F(AcquireImageDialog, FilesLoadOrKeepThePictureWithAMessage)
             EXPECT_EQ(messages[0], kCouldNotLoad);
         }
     }
+}
+
+// A file chosen on a share whose reads never return, as a hung network share's (the chooser is left out: its preview
+// reads the file too): the dialog goes on with its events while the read is held; Cancel on the progress, or the time
+// limit with a box naming the file, keeps the picture there was, and a read let go in time shows the file's.
+TEST_F(AcquireImageDialog, AFileWhoseReadIsHeldEndsAtCancelOrTheTimeLimitKeepingThePicture)
+{
+    enum class End { cancel, limit, letGo };
+    std::string reason;
+    std::unique_ptr<testsupport::CHeldFileSystem> share =
+        testsupport::CHeldFileSystem::mount(wxFileName(pngPath).GetPath().utf8_string(), reason);
+    if (!share)
+        GTEST_SKIP() << reason;
+    const struct Restore
+    {
+        ~Restore() { SetPictureReadLimitForTests(std::chrono::milliseconds(0)); }
+    } restore;
+    make()->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    for (const End end : {End::cancel, End::limit, End::letGo}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const std::string name = "held" + std::to_string(static_cast<int>(end)) + ".png";
+        share->addFile(name, fileBytes(pngPath), true);
+        const wxString path = wxString::FromUTF8(share->pathOf(name));
+        SetPictureReadLimitForTests(end == End::limit ? std::chrono::milliseconds(1500) : std::chrono::milliseconds(0));
+        messages.clear();
+        // Ticks only while the dialog's thread dispatches: once the read is held it acts as the user would.
+        int ticksWhileHeld = 0;
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (share->waitingReads() < 1)
+                return;
+            ++ticksWhileHeld;
+            if (end == End::cancel)
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* status = dynamic_cast<CTestStatusFrame*>(window); status && status->IsShown())
+                        acquireClick(status->abortButton);
+            if (end == End::letGo && ticksWhileHeld == 5)
+                share->release();
+        });
+        user.Start(20);
+        {
+            // A dialog held by the read fails here instead of hanging: the share lets go by itself.
+            const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(8));
+            dialog->ReadChosenFile(path);
+            user.Stop();
+            EXPECT_FALSE(guard.released()) << "the dialog waited for the held read";
+        }
+        EXPECT_GE(ticksWhileHeld, 3) << "the dialog did not answer while the read was held";
+        EXPECT_EQ(dialog->GetPicture()->GetSize(), end == End::letGo ? wxSize(30, 20) : wxSize(8, 8));
+        if (end == End::limit) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].Contains(path)) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        EXPECT_TRUE(dialog->IsEnabled()) << "the dialog stayed disabled";
+        dialog->ShowImage(acquireSolid(8, 8, 9, 9, 9), false);
+    }
+    share->release();
+    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }))
+        << "the reads ended once they were let go";
 }
 
 // Pictures beyond the pixel budget, from a file, an address or the clipboard, keep the picture there was, in little

@@ -1,5 +1,5 @@
 #pragma once
-// The window that shows a picture's download with its progress and a Cancel button. The program's common status
+// The window that shows a picture's download or read with its progress and a Cancel button. The program's common status
 // frame serves; the program hands the dialogs its maker when it starts.
 #include <memory>
 

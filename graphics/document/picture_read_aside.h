@@ -1,0 +1,38 @@
+#pragma once
+// A user's picture read for a window on a thread of its own: a file on a network share whose reads hang holds the
+// read in the kernel for as long as the share hangs, and the window, its Cancel and its Quit must not wait with it.
+#include <chrono>
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+#include "graphics/document/picture_file.h"
+
+class wxWindow;
+
+namespace graphics {
+
+// How long a read may go without answering before it is given up on: as long as the media engine gives a probe.
+inline constexpr std::chrono::milliseconds kPictureReadLimit{30000};
+// After how long a read still under way shows its progress, with Cancel.
+inline constexpr std::chrono::milliseconds kPictureReadProgressAfter{500};
+// Tests shorten the limit; zero gives kPictureReadLimit again.
+void SetPictureReadLimitForTests(std::chrono::milliseconds limit);
+
+enum class PictureReadOutcome {
+    read,
+    unreadable,
+    // No answer within the limit: the read's thread is left to end on its own.
+    notInTime,
+    cancelled,
+};
+
+// The picture as LoadPictureFileAsRead reads it (as LoadPictureFile does when `read` is null). The windows are
+// disabled meanwhile and the window's thread goes on with its events; the progress shows over the parent. The image
+// and the bytes are set only for a picture read.
+PictureReadOutcome ReadPictureFileAside(wxWindow* parent, const wxString& path, wxImage& image, CPictureBytes* read);
+
+// The box that names the file which did not answer in time.
+void TellPictureNotInTime(wxWindow* parent, const wxString& path);
+
+} // namespace graphics
