@@ -128,6 +128,9 @@ private:
     void appendClosingElements();
     // A streamed entry of the tracks is printed and let go.
     void streamTrack(wxXmlNode* entry);
+    // Around an entry of the tracks printed straight into the stream.
+    peru::CXmlBytesPrinter& beginStreamedTrack();
+    void endStreamedTrack();
     void flushStream(bool all);
     void failStream();
 

@@ -20,6 +20,7 @@
 #include "app/project/files/show_project_loader.h"
 #include "app/project/tests/shipped_descriptors.h"
 #include "app/show/show_project.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -313,6 +314,36 @@ TEST_F(ShowProjectFiles, TheProjectIsPrintedAsTheToolkitSavesTheWholeTree)
         ++tracks;
     EXPECT_GT(tracks, 1000u) << "pieces of both lists";
     EXPECT_NE(printed.find("Tom%20&amp;%20Jerry"), std::string::npos) << printed.substr(0, 2000);
+}
+
+// The project of a show of every kind, with turns and lengths whose numbers take every form, is the file a known good
+// save wrote, byte for byte: the format is fixed, however its writer prints it.
+TEST_F(ShowProjectFiles, AProjectOfEveryKindIsTheKnownGoodFile)
+{
+    const P<CShow> show = everyKindShow(5);
+    const double turns[] = {1.0 / 3, 1e-7, -2.5e8, 123456.5, -0.0};
+    for (std::size_t i = 0, turned = 0; i < show->getItems(ShowTrack::main).size() && turned < std::size(turns); ++i)
+        if (show->getItem(ShowTrack::main, i).kind == ShowItemKind::picture)
+            show->changeItem(ShowTrack::main, i, [&](CShowItem& item) { item.rotation = turns[turned++]; });
+    show->changeItem(ShowTrack::titles, 0, [](CShowItem& title) {
+        title.start = 8.0 / 3;
+        title.fadeDuration = 0.1 + 0.2;
+    });
+    std::string printed = composeShowProjectBytes(*show);
+    // The test's folder, as the file's names and its URIs give it.
+    for (const std::string& place : {peru::pathToURIWxString(base).utf8_string(), base.utf8_string()})
+        for (std::size_t at = printed.find(place); at != std::string::npos; at = printed.find(place, at))
+            printed.replace(at, place.size(), "@FOLDER@/");
+
+    std::ifstream in(lumetta::test::path("LUMETTA_PROJECT_TEST_DATA") + "/every_kind_show.sedprj", std::ios::binary);
+    ASSERT_TRUE(in) << "no known good file";
+    const std::string known((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto differ = std::mismatch(printed.begin(), printed.end(), known.begin(), known.end());
+    const std::size_t at = std::size_t(differ.first - printed.begin());
+    EXPECT_TRUE(printed == known) << "sizes " << printed.size() << " and " << known.size() << ", first difference at "
+                                  << at << ":\n"
+                                  << printed.substr(at > 200 ? at - 200 : 0, 400) << "\n---\n"
+                                  << known.substr(at > 200 ? at - 200 : 0, 400);
 }
 
 // Printing a long show's project takes memory in proportion to its text, well below what its render description's
