@@ -505,6 +505,11 @@ void CKestrelWriterBase::prepareTitlePage(std::int32_t order, graphics::CGraphic
     m_titlePages[order] = tracklistWriterText(makeGraphicDocumentPageText(document, m_picturesElsewhere));
 }
 
+void CKestrelWriterBase::movePreparedTitle(std::int32_t from, std::int32_t to)
+{
+    movePreparedTitleOrder(m_titlePages, from, to);
+}
+
 peru::String CKestrelWriterBase::creditsPageText(peru::P<graphics::CGraphicDocument> page, double aspectRatio)
 {
     if (!page)

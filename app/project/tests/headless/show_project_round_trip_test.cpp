@@ -572,6 +572,75 @@ TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheShowIsEditedNearIt
     }
 }
 
+// The same for the titles: each edit of a title taken cut their copy back to its place, so that a user editing the
+// first titles of a show of a great many kept the autosave from ever taking the last. The edited title alone is taken
+// again, and the snapshot holds the titles as they stand after the edits, each with its own document.
+TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheTitlesAreEditedNearTheirStartAfterEachSlice)
+{
+    constexpr int kTitles = 700;
+    const auto titledShow = [&] {
+        const P<CShow> show = everyKindShow(300);
+        for (int i = 0; i < kTitles; ++i) {
+            CShowItem title = showItem(ShowItemKind::title, 1);
+            title.start = 0.5 * i;
+            title.document = textDocument(("Title " + std::to_string(i)).c_str());
+            show->appendItem(ShowTrack::titles, title);
+        }
+        return show;
+    };
+    using Edit = std::function<void(CShow&)>;
+    struct EditCase
+    {
+        const char* name;
+        Edit edit;
+    };
+    const auto last = [](const CShow& show) { return show.getItems(ShowTrack::titles).size() - 1; };
+    const EditCase cases[] = {
+        {"a title taken out", [](CShow& show) { show.removeItem(ShowTrack::titles, 1); }},
+        {"a title put in",
+         [](CShow& show) {
+             CShowItem title = show.getItem(ShowTrack::titles, 2);
+             title.document = textDocument("Put in");
+             show.insertItem(ShowTrack::titles, 1, title);
+         }},
+        {"a title moved last", [&](CShow& show) { show.moveItem(ShowTrack::titles, 1, last(show)); }},
+        {"the last title moved near the start", [&](CShow& show) { show.moveItem(ShowTrack::titles, last(show), 2); }},
+        {"a title moved among those taken", [](CShow& show) { show.moveItem(ShowTrack::titles, 3, 1); }},
+        {"a title's text changed",
+         [](CShow& show) {
+             show.changeItem(ShowTrack::titles, 1, [](CShowItem& title) { title.document = textDocument("Changed"); });
+         }},
+    };
+    const auto slicesLeftAlone = [&] {
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*titledShow());
+        int slices = 1;
+        while (!snapshot->takeMore(std::chrono::seconds(0)))
+            ++slices;
+        return slices;
+    }();
+    ASSERT_GT(slicesLeftAlone, 6);
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const P<CShow> show = titledShow();
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
+        int slices = 1;
+        bool whole = false;
+        while (!(whole = snapshot->takeMore(std::chrono::seconds(0))) && slices <= slicesLeftAlone + 2) {
+            c.edit(*show);
+            ++slices;
+        }
+        if (!whole) {
+            ADD_FAILURE() << slices << " slices without the snapshot becoming whole, " << slicesLeftAlone
+                          << " for the show left alone";
+            continue;
+        }
+        const std::string expected = composeShowProjectBytes(*show);
+        ProjectBytes out;
+        snapshot->write(out, std::uint64_t(-1));
+        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
+    }
+}
+
 // What no reader of XML can read is not written: the project's write is refused, its reason given, rather than
 // saved as a file the program cannot open again.
 TEST_F(ShowProjectFiles, AProjectHoldingACharacterNoProjectFileCanHoldIsRefused)
