@@ -398,10 +398,18 @@ void CShowProjectSnapshot::showChanged(const CShowChange& change)
             items.erase(items.begin() + std::ptrdiff_t(index), items.end());
     };
     // Under steady edits near the start of a long show, cutting its copy back to each edit kept it from ever reaching
-    // the end. The main track's items taken follow the edits instead. The titles, few, keep their documents by their
-    // places and are taken again from the edit on.
+    // the end. The items taken follow the edits instead, and only what an edit made or changed is taken again. The
+    // titles' documents, prepared by their places, move with them.
     const bool main = change.track == ShowTrack::main;
     std::vector<CShowItem>& items = taken(change.track);
+    // A title taken leaves its place, or one is made for a title to be taken; -1 for neither.
+    const auto titleMoved = [this, main](std::size_t from, std::size_t to) {
+        if (main)
+            return;
+        const auto order = [](std::size_t index) { return index == std::size_t(-1) ? -1 : std::int32_t(index); };
+        m_project->movePreparedTitle(order(from), order(to));
+        m_render->movePreparedTitle(order(from), order(to));
+    };
     switch (change.kind) {
     case CShowChange::changed:
         // Taken again in its place; one not taken yet is taken as it is when its turn comes.
@@ -409,11 +417,10 @@ void CShowProjectSnapshot::showChanged(const CShowChange& change)
             takeItem(*m_source, change.track, change.index);
         break;
     case CShowChange::inserted:
-        if (main && change.index < items.size()) {
+        if (change.index < items.size()) {
             items.insert(items.begin() + std::ptrdiff_t(change.index), CShowItem());
+            titleMoved(std::size_t(-1), change.index);
             takeItem(*m_source, change.track, change.index);
-        } else {
-            takenUpTo(change.track, change.index);
         }
         break;
     case CShowChange::laidOut:
@@ -421,26 +428,29 @@ void CShowProjectSnapshot::showChanged(const CShowChange& change)
         break;
     case CShowChange::removed:
         // -1 for several at once.
-        if (main && change.index == std::size_t(-1))
+        if (main && change.index == std::size_t(-1)) {
             followMainTrack(0, std::uint64_t(-1));
-        else if (main && change.index < items.size())
+        } else if (change.index == std::size_t(-1)) {
+            takenUpTo(change.track, 0);
+        } else if (change.index < items.size()) {
             items.erase(items.begin() + std::ptrdiff_t(change.index));
-        else
-            takenUpTo(change.track, change.index == std::size_t(-1) ? 0 : change.index);
+            titleMoved(change.index, std::size_t(-1));
+        }
         break;
     case CShowChange::moved:
-        if (!main) {
-            takenUpTo(change.track, std::min(change.index, change.to));
-        } else if (change.index < items.size() && change.to < items.size()) {
+        if (change.index < items.size() && change.to < items.size()) {
             const auto at = [&items](std::size_t index) { return items.begin() + std::ptrdiff_t(index); };
             if (change.index < change.to)
                 std::rotate(at(change.index), at(change.index + 1), at(change.to + 1));
             else
                 std::rotate(at(change.to), at(change.index), at(change.index + 1));
+            titleMoved(change.index, change.to);
         } else if (change.index < items.size()) {
             items.erase(items.begin() + std::ptrdiff_t(change.index));
+            titleMoved(change.index, std::size_t(-1));
         } else if (change.to < items.size()) {
             items.insert(items.begin() + std::ptrdiff_t(change.to), CShowItem());
+            titleMoved(std::size_t(-1), change.to);
             takeItem(*m_source, change.track, change.to);
         }
         break;

@@ -1,11 +1,12 @@
 #include "render/description/xml_values.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
 
+#include "framework/core/text/char_encoding.h"
 #include "framework/core/text/istring.h"
-#include "framework/core/text/number_conversion.h"
 
 namespace kestrel::infilexml::xml {
 
@@ -25,11 +26,51 @@ std::string bytesOf(const peru::String& converted)
     return std::string(static_cast<const char*>(string->data()), std::size_t(string->byteLength()));
 }
 
+// The text's bytes where it is ASCII alone (no NUL), which every encoding the description writes gives as they are:
+// false for any other, left to the conversions. The parameters' names and most of their values are, and converting
+// them took a good part of a long show's save.
+template <typename Unit> bool asciiUnits(const void* data, std::int32_t count, std::string& out)
+{
+    const Unit* units = static_cast<const Unit*>(data);
+    out.resize(std::size_t(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (units[i] == 0 || units[i] >= 0x80)
+            return false;
+        out[std::size_t(i)] = char(units[i]);
+    }
+    return true;
+}
+
+bool asciiBytesOf(const peru::String& text, std::string& out)
+{
+    const peru::IString* string = text.get();
+    if (string->isNull())
+        return false;
+    const std::int32_t bytes = string->byteLength();
+    switch (string->getEncodingId()) {
+    case peru::kUTF8EncodingId:
+    case peru::kLatin1EncodingId:
+    case peru::kCodePageEncodingId:
+        return asciiUnits<unsigned char>(string->data(), bytes, out);
+    case peru::kUTF16EncodingId:
+        return bytes % 2 == 0 && asciiUnits<char16_t>(string->data(), bytes / 2, out);
+    case peru::kUTF32EncodingId:
+        return bytes % 4 == 0 && asciiUnits<std::uint32_t>(string->data(), bytes / 4, out);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::string formatDouble(double value)
 {
-    return peru::doubleToString(value).str();
+    // As doubleToString's "%g" in the C locale, without its locale switch and string objects: a long show's
+    // description formats a few numbers for every item.
+    char buffer[32];
+    const std::to_chars_result printed =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, printed.ptr);
 }
 
 bool scanDouble(const char* text, double& out)
@@ -83,11 +124,17 @@ bool queryInt(const TiXmlElement& element, const char* name, std::int32_t& out)
 
 std::string toUTF8Bytes(const peru::String& text)
 {
+    std::string ascii;
+    if (asciiBytesOf(text, ascii))
+        return ascii;
     return bytesOf(peru::toUTF8String(text));
 }
 
 std::string toCodePageBytes(const peru::String& text)
 {
+    std::string ascii;
+    if (asciiBytesOf(text, ascii))
+        return ascii;
     return bytesOf(peru::toCPString(text));
 }
 

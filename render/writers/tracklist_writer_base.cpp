@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <tinyxml.h>
@@ -21,8 +22,10 @@
 #include "framework/core/toolkit/xml_print.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/graphic_container.h"
+#include "render/description/filter_param.h"
 #include "render/description/node_text.h"
 #include "render/description/render_filters.h"
+#include "render/description/xml_values.h"
 #include "render/discmenu/content.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/extra_params.h"
@@ -286,6 +289,111 @@ void printDescriptionNode(const kix::IInfileXmlNode& node, const char* name, int
     printDescriptionElement(element, indent, printer, spliced);
 }
 
+// ` name="value"` as printDescriptionElement prints an attribute that value was set to.
+void printDescriptionAttribute(peru::CXmlBytesPrinter& printer, const char* name, const std::string& value)
+{
+    printer.markup(" ");
+    printer.utf8Text(name);
+    printer.markup("=\"");
+    printer.utf8Escaped(value, true);
+    printer.markup("\"");
+}
+
+// A parameter whose element printDescriptionElement would print without a tree, as its write sets it: its type's
+// name, then "name" and "value". False, with nothing printed, for a kind that writes more than those.
+bool printPlainFilterParam(const kix::CFilterParam& param, peru::CXmlBytesPrinter& printer)
+{
+    const std::type_info& kind = typeid(param);
+    std::string value;
+    if (kind == typeid(kix::CBoolean)) {
+        const auto& flag = static_cast<const kix::CBoolean&>(param);
+        value = kix::xml::toCodePageBytes(flag.getValue() ? flag.getTrueText() : flag.getFalseText());
+    } else if (kind == typeid(kix::CFloat)) {
+        value = kix::xml::formatDouble(static_cast<const kix::CFloat&>(param).getValue());
+    } else if (kind == typeid(kix::CInteger)) {
+        value = std::to_string(static_cast<const kix::CInteger&>(param).getValue());
+    } else if (kind == typeid(kix::CUri)) {
+        value = kix::xml::toUTF8Bytes(static_cast<const kix::CUri&>(param).getValue());
+    } else if (kind == typeid(kix::CString) && !static_cast<const kix::CString&>(param).getBase64()) {
+        value = kix::xml::toUTF8Bytes(static_cast<const kix::CString&>(param).getValue());
+    } else {
+        return false;
+    }
+    printer.markup("<");
+    printer.utf8Text(param.getTypeName());
+    printDescriptionAttribute(printer, "name", kix::xml::toCodePageBytes(param.getName()));
+    printDescriptionAttribute(printer, "value", value);
+    printer.markup("/>");
+    return true;
+}
+
+// Whether the track is one printPlainFilterTrack prints: a plain filter of plain parameters, as the show's pictures
+// and transitions are.
+bool isPlainFilterTrack(const kix::CTrack& track)
+{
+    const kix::CTrackItem* item = track.getItem().get();
+    if (!item || typeid(*item) != typeid(kix::CFilter))
+        return false;
+    const auto& filter = static_cast<const kix::CFilter&>(*item);
+    for (std::int32_t i = 0; i < filter.getParameterCount(); ++i) {
+        const kix::CFilterParam& param = *filter.getParameterAt(i);
+        const std::type_info& kind = typeid(param);
+        if (kind != typeid(kix::CBoolean) && kind != typeid(kix::CFloat) && kind != typeid(kix::CInteger) &&
+            kind != typeid(kix::CUri) &&
+            !(kind == typeid(kix::CString) && !static_cast<const kix::CString&>(param).getBase64()))
+            return false;
+    }
+    return true;
+}
+
+// The track printed as printDescriptionNode prints it, without making the tree its write makes: a long show's
+// description has two such tracks for every picture, and their trees took most of the time of its save.
+void printPlainFilterTrack(const kix::CTrack& track, int indent, peru::CXmlBytesPrinter& printer)
+{
+    // As CTrack::write sets them: geometry of 0.001 or less is not set.
+    constexpr double kUnset = 0.001;
+    const int step = printer.indentStep();
+    printer.markup("<track");
+    printDescriptionAttribute(printer, "duration", kix::xml::formatDouble(track.getDuration()));
+    if (track.getX() > kUnset)
+        printDescriptionAttribute(printer, "x", kix::xml::formatDouble(track.getX()));
+    if (track.getY() > kUnset)
+        printDescriptionAttribute(printer, "y", kix::xml::formatDouble(track.getY()));
+    if (track.getWidth() > kUnset)
+        printDescriptionAttribute(printer, "width", kix::xml::formatDouble(track.getWidth()));
+    if (track.getHeight() > kUnset)
+        printDescriptionAttribute(printer, "height", kix::xml::formatDouble(track.getHeight()));
+    printDescriptionAttribute(printer, "start", kix::xml::formatDouble(track.getStart()));
+    printDescriptionAttribute(printer, "index", std::to_string(track.getIndex()));
+    printDescriptionAttribute(printer, "enabled", track.isEnabled() ? "1" : "0");
+    printer.markup(">");
+    if (step >= 0)
+        printer.indentation(indent + step);
+    const auto& filter = static_cast<const kix::CFilter&>(*track.getItem());
+    const int inner = indent + step;
+    printer.markup("<filter");
+    if (const peru::String id = filter.getId(); !id.isEmpty())
+        printDescriptionAttribute(printer, "id", kix::xml::toUTF8Bytes(id));
+    printDescriptionAttribute(printer, "duration", kix::xml::formatDouble(filter.getDuration()));
+    printDescriptionAttribute(printer, "src", kix::xml::toUTF8Bytes(filter.getSrc()));
+    if (filter.getParameterCount() == 0) {
+        printer.markup("/>");
+    } else {
+        printer.markup(">");
+        for (std::int32_t i = 0; i < filter.getParameterCount() && !printer.failed(); ++i) {
+            if (step >= 0)
+                printer.indentation(inner + step);
+            printPlainFilterParam(*filter.getParameterAt(i), printer);
+        }
+        if (step >= 0)
+            printer.indentation(inner);
+        printer.markup("</filter>");
+    }
+    if (step >= 0)
+        printer.indentation(indent);
+    printer.markup("</track>");
+}
+
 } // namespace
 
 wxString getPluginSourcePath(const CPluginItem& descriptor)
@@ -397,6 +505,11 @@ void CKestrelWriterBase::prepareTitlePage(std::int32_t order, graphics::CGraphic
     m_titlePages[order] = tracklistWriterText(makeGraphicDocumentPageText(document, m_picturesElsewhere));
 }
 
+void CKestrelWriterBase::movePreparedTitle(std::int32_t from, std::int32_t to)
+{
+    movePreparedTitleOrder(m_titlePages, from, to);
+}
+
 peru::String CKestrelWriterBase::creditsPageText(peru::P<graphics::CGraphicDocument> page, double aspectRatio)
 {
     if (!page)
@@ -463,7 +576,10 @@ void CKestrelWriterBase::printStreamedTrack(const kix::CTrack& track, int indent
     printer.setXmlCharactersOnly(true);
     if (indentStep >= 0)
         printer.indentation(indent);
-    printDescriptionNode(track, "track", indent, printer);
+    if (isPlainFilterTrack(track))
+        printPlainFilterTrack(track, indent, printer);
+    else
+        printDescriptionNode(track, "track", indent, printer);
     if (printer.failed()) {
         m_streamBroken = true;
         std::vector<std::string>().swap(m_streamed);

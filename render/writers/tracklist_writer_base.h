@@ -58,6 +58,10 @@ public:
     // The page the title of that order (its place among the show's titles) draws, for writeSubtitle, which then
     // reads nothing of the document it is given.
     void prepareTitlePage(std::int32_t order, graphics::CGraphicDocument& document);
+    // The page prepared for the title of order `from` now belongs to the title of order `to`, those between moving by
+    // one as the show's titles do: -1 for `from` makes room at `to` (a title put in there), -1 for `to` lets go of the
+    // page (that title taken out).
+    void movePreparedTitle(std::int32_t from, std::int32_t to);
     // The pages of credits, for writeCredits of `key` (a copy of credits that holds their values but no pages).
     void prepareCreditsPages(const CCreditsWizardResult* key, const CCreditsWizardResult& credits);
 
@@ -155,6 +159,31 @@ private:
     std::uint64_t m_streamedBytes = 0;
     bool m_streamBroken = false;
 };
+
+// The entries of a map by title order after a title's move, as movePreparedTitle tells it.
+template <typename Prepared>
+void movePreparedTitleOrder(std::map<std::int32_t, Prepared>& prepared, std::int32_t from, std::int32_t to)
+{
+    std::map<std::int32_t, Prepared> moved;
+    while (!prepared.empty()) {
+        auto entry = prepared.extract(prepared.begin());
+        std::int32_t order = entry.key();
+        if (order == from) {
+            if (to < 0)
+                continue;
+            order = to;
+        } else {
+            // Out of the place it left, then into the one it took.
+            if (from >= 0 && order > from)
+                --order;
+            if (to >= 0 && order >= to)
+                ++order;
+        }
+        entry.key() = order;
+        moved.insert(std::move(entry));
+    }
+    prepared.swap(moved);
+}
 
 // The src of a filter item made from the descriptor: its source file relative to the filter folder (filter
 // descriptors) or to the animations folder, with "\" between the parts.

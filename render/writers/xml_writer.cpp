@@ -2,6 +2,7 @@
 #include "render/writers/xml_writer.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <wx/mstream.h>
@@ -126,6 +127,19 @@ void CXmlWriter::writeTransition(const peru::P<CPluginItem>& transition, double,
     // Files of version 1 know no transition entries.
     if (m_version < 2 || !transition)
         return;
+    if (m_out) {
+        // Printed as the element below prints, without making it: a long show has one between every two pictures.
+        peru::CXmlBytesPrinter& printer = beginStreamedTrack();
+        printer.markup("<transition");
+        printer.attribute("name", transition->getName());
+        printer.asciiAttribute("duration", wxutil::formatDoubleBytes(duration));
+        printer.asciiAttribute("index", std::to_string(takeNextIndex()));
+        printer.asciiAttribute("autoresizable", autoResizable ? "true" : "false");
+        printer.asciiAttribute("manualtransition", manual ? "true" : "false");
+        printer.markup("/>");
+        endStreamedTrack();
+        return;
+    }
     auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "transition");
     element->AddAttribute("name", transition->getName());
     element->AddAttribute("duration", wxutil::formatDouble(duration));
@@ -235,12 +249,22 @@ void CXmlWriter::failStream()
 void CXmlWriter::streamTrack(wxXmlNode* entry)
 {
     const std::unique_ptr<wxXmlNode> owned(entry);
+    beginStreamedTrack().node(*entry, 2);
+    endStreamedTrack();
+}
+
+peru::CXmlBytesPrinter& CXmlWriter::beginStreamedTrack()
+{
     peru::CXmlBytesPrinter& printer = *m_streamPrinter;
     if (m_streamedTracks++ == 0)
         printer.markup(">");
     printer.indentation(2);
-    printer.node(*entry, 2);
-    if (printer.failed())
+    return printer;
+}
+
+void CXmlWriter::endStreamedTrack()
+{
+    if (m_streamPrinter->failed())
         failStream();
     flushStream(false);
 }
@@ -424,6 +448,22 @@ void CXmlWriter::writePicture(const wxFileName& file, double pictureDuration, do
                               const wxColour&, bool kenBurns, bool, bool autoResizable,
                               const peru::P<IExtraParams>& effect)
 {
+    auto* motion = kenBurns ? dynamic_cast<CKenBurnsParams*>(effect.get()) : nullptr;
+    // Only a motion of its own is stored; the others are drawn anew or come from the defaults.
+    const bool ownMotion = motion && motion->getType() == kbetCustom;
+    if (m_out && (kenBurns ? !ownMotion : !effect)) {
+        // An entry of no children is printed as the element below prints, without making it.
+        peru::CXmlBytesPrinter& printer = beginStreamedTrack();
+        printer.markup("<picture");
+        printer.attribute("filename", peru::pathToURIWxString(file.GetFullPath()));
+        printer.asciiAttribute("duration", wxutil::formatDoubleBytes(pictureDuration));
+        printer.asciiAttribute("index", std::to_string(takeNextIndex()));
+        printer.asciiAttribute("rotation", wxutil::formatDoubleBytes(rotation));
+        printer.asciiAttribute("autoresizable", autoResizable ? "true" : "false");
+        printer.markup("/>");
+        endStreamedTrack();
+        return;
+    }
     auto* picture = new wxXmlNode(wxXML_ELEMENT_NODE, "picture");
     picture->AddAttribute("filename", peru::pathToURIWxString(file.GetFullPath()));
     picture->AddAttribute("duration", wxutil::formatDouble(pictureDuration));
@@ -431,9 +471,7 @@ void CXmlWriter::writePicture(const wxFileName& file, double pictureDuration, do
     picture->AddAttribute("rotation", wxutil::formatDouble(rotation));
     picture->AddAttribute("autoresizable", autoResizable ? "true" : "false");
     if (kenBurns) {
-        // Only a motion of its own is stored; the others are drawn anew or come from the defaults.
-        auto* motion = dynamic_cast<CKenBurnsParams*>(effect.get());
-        if (motion && motion->getType() == kbetCustom) {
+        if (ownMotion) {
             auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, "kenburns");
             const peru::P<kestrel::infilexml::CFilter> filter = kestrel::infilexml::CFilter::create();
             motion->addToInfileParams(*filter);

@@ -87,6 +87,8 @@ public:
     // copy of credits that holds their values but no pages) then read nothing of the documents.
     void prepareTitle(std::int32_t order, graphics::CGraphicDocument& document);
     void prepareCredits(const CCreditsWizardResult* key, const CCreditsWizardResult& credits);
+    // What was prepared of the title of order `from` follows it to `to`, as CKestrelWriterBase::movePreparedTitle.
+    void movePreparedTitle(std::int32_t from, std::int32_t to) { movePreparedTitleOrder(m_preparedTitles, from, to); }
 
     // The project is printed into out as it is written: its start at once, each entry of its tracks as it comes
     // (they are not kept), the rest by finishStream. An embedded render writer given before prints its video tracks
@@ -128,6 +130,9 @@ private:
     void appendClosingElements();
     // A streamed entry of the tracks is printed and let go.
     void streamTrack(wxXmlNode* entry);
+    // Around an entry of the tracks printed straight into the stream.
+    peru::CXmlBytesPrinter& beginStreamedTrack();
+    void endStreamedTrack();
     void flushStream(bool all);
     void failStream();
 

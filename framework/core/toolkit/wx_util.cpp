@@ -1,6 +1,7 @@
 #include "framework/core/toolkit/wx_util.h"
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -70,13 +71,6 @@ void blacken(wxMemoryDC& dc, wxCoord width, wxCoord height)
     dc.SetBrush(*wxBLACK_BRUSH);
     dc.SetPen(*wxBLACK_PEN);
     dc.DrawRectangle(0, 0, width + 10, height + 10);
-}
-
-// A "C" locale for the number texts, made once.
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
 }
 
 } // namespace
@@ -190,15 +184,20 @@ double toDouble(const wxString& text, double defaultValue)
     }
 }
 
+std::string formatDoubleBytes(double value)
+{
+    // "%f" in the C locale, without switching the thread's locale: a long show's project formats a few numbers
+    // for every item. The largest double takes 309 digits before the point.
+    char buffer[512];
+    const std::to_chars_result printed =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, printed.ptr);
+}
+
 wxString formatDouble(double value)
 {
-    char buffer[512];
-    locale_t previous = uselocale(cLocale());
-    std::snprintf(buffer, sizeof buffer, "%f", value);
-    uselocale(previous);
-    wxString text = wxString::FromUTF8(buffer);
-    text.Replace(",", ".");
-    return text;
+    const std::string text = formatDoubleBytes(value);
+    return wxString::FromAscii(text.data(), text.size());
 }
 
 wxString getDecimalSeparator()

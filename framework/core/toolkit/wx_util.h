@@ -3,6 +3,7 @@
 // an alpha channel, numbers and truth values as text whatever the locale, durations, string lists,
 // XML attribute helpers, cleaning a typed file path and a stream as Base64 text. Framework strings
 // become toolkit strings through peru::toWxString (framework/core/text/wx_string.h).
+#include <string>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -33,6 +34,8 @@ long toLong(const wxString& text, long defaultValue);
 double toDouble(const wxString& text, double defaultValue);
 // Six decimals with ".", whatever the locale.
 wxString formatDouble(double value);
+// The same as its UTF-8 bytes.
+std::string formatDoubleBytes(double value);
 // The C library's current decimal separator; "." when it has none.
 wxString getDecimalSeparator();
 // "mm:ss", with "hh:" in front from one hour on.

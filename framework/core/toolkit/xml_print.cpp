@@ -195,6 +195,24 @@ void CXmlBytesPrinter::openTag(const wxXmlNode& element)
     }
 }
 
+void CXmlBytesPrinter::attribute(const char* name, const wxString& value)
+{
+    markup(" ");
+    markup(name);
+    markup("=\"");
+    escaped(value, true);
+    markup("\"");
+}
+
+void CXmlBytesPrinter::asciiAttribute(const char* name, std::string_view asciiValue)
+{
+    markup(" ");
+    markup(name);
+    markup("=\"");
+    m_out.append(asciiValue);
+    markup("\"");
+}
+
 void CXmlBytesPrinter::closeTag(const wxXmlNode& element)
 {
     markup("</");

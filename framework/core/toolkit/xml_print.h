@@ -36,6 +36,9 @@ public:
     void markup(const char* ascii) { m_out += ascii; }
     // Text as it stands, converted as Save converts it.
     void text(const wxString& piece);
+    // ` name="value"` as openTag prints an attribute of an ASCII name; asciiValue is printed as it stands (a number).
+    void attribute(const char* name, const wxString& value);
+    void asciiAttribute(const char* name, std::string_view asciiValue);
     void bytes(const std::string& printed) { m_out += printed; }
     void bytes(std::string_view printed) { m_out.append(printed); }
     // Text given as UTF-8 (another tree's names and values), written as text() and escaped() write it; bytes that

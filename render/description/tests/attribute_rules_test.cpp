@@ -1,6 +1,14 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <locale.h>
 #include <string>
 
+#include "framework/core/text/istring.h"
+#include "framework/core/text/string.h"
 #include "render/description/tests/description_fixture.h"
+#include "render/description/xml_values.h"
 
 namespace {
 
@@ -266,3 +274,68 @@ TEST(ReadyFilterTest, DurationsAndFixedParameters)
 }
 
 } // namespace
+
+namespace {
+
+// What printf writes in the C locale, which the description's numbers have always been.
+std::string printfInCLocale(const char* format, double value)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t previous = uselocale(c);
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    uselocale(previous);
+    freelocale(c);
+    return buffer;
+}
+
+} // namespace
+
+TEST(TrackAttributeTest, NumbersAreWrittenAsPrintfWritesThemInTheCLocale)
+{
+    const double values[] = {0,
+                             -0.0,
+                             1,
+                             0.1,
+                             1.0 / 3,
+                             2.5,
+                             123456.5,
+                             1234567,
+                             1e-5,
+                             1e-7,
+                             -2.5e8,
+                             749998,
+                             1e300,
+                             -1e-300,
+                             5e-324,
+                             0.5e-4,
+                             999999.5,
+                             std::nan(""),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::max()};
+    for (const double value : values)
+        EXPECT_EQ(xml::formatDouble(value), printfInCLocale("%g", value)) << value;
+}
+
+// A text the description writes is the bytes of its conversion, whatever encoding it is held in and whatever it holds.
+TEST(TrackAttributeTest, TextsAreTheirConversionsBytesInEveryEncoding)
+{
+    const auto bytesOf = [](const peru::String& converted) {
+        return converted->isNull() ? std::string()
+                                   : std::string(static_cast<const char*>(converted->data()),
+                                                 std::size_t(std::max(0, converted->byteLength())));
+    };
+    const std::u16string texts[] = {u"",          u"enableshadow", u"file:///tmp/a b.jpg",
+                                    u"caf\u00e9", u"\u0e17\u0e30", std::u16string(u"a\0b", 3),
+                                    u"\x7f\x01"};
+    for (const std::u16string& text : texts) {
+        const peru::String source(text.data(), std::int32_t(text.size()));
+        const std::string utf8 = bytesOf(peru::toUTF8String(source));
+        for (const peru::String& held : {source, peru::toWCharString(source), peru::toUTF8String(source),
+                                         peru::toLatin1String(source), peru::toCPString(source)}) {
+            EXPECT_EQ(xml::toUTF8Bytes(held), bytesOf(peru::toUTF8String(held))) << utf8;
+            EXPECT_EQ(xml::toCodePageBytes(held), bytesOf(peru::toCPString(held))) << utf8;
+        }
+    }
+    EXPECT_EQ(xml::toUTF8Bytes(peru::String()), "");
+}

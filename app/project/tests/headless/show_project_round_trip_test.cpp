@@ -22,6 +22,7 @@
 #include "app/project/main_frame/credits_fit.h"
 #include "app/project/tests/shipped_descriptors.h"
 #include "app/show/show_project.h"
+#include "cmake/test_main/test_paths.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
@@ -317,6 +318,36 @@ TEST_F(ShowProjectFiles, TheProjectIsPrintedAsTheToolkitSavesTheWholeTree)
     EXPECT_NE(printed.find("Tom%20&amp;%20Jerry"), std::string::npos) << printed.substr(0, 2000);
 }
 
+// The project of a show of every kind, with turns and lengths whose numbers take every form, is the file a known good
+// save wrote, byte for byte: the format is fixed, however its writer prints it.
+TEST_F(ShowProjectFiles, AProjectOfEveryKindIsTheKnownGoodFile)
+{
+    const P<CShow> show = everyKindShow(5);
+    const double turns[] = {1.0 / 3, 1e-7, -2.5e8, 123456.5, -0.0};
+    for (std::size_t i = 0, turned = 0; i < show->getItems(ShowTrack::main).size() && turned < std::size(turns); ++i)
+        if (show->getItem(ShowTrack::main, i).kind == ShowItemKind::picture)
+            show->changeItem(ShowTrack::main, i, [&](CShowItem& item) { item.rotation = turns[turned++]; });
+    show->changeItem(ShowTrack::titles, 0, [](CShowItem& title) {
+        title.start = 8.0 / 3;
+        title.fadeDuration = 0.1 + 0.2;
+    });
+    std::string printed = composeShowProjectBytes(*show);
+    // The test's folder, as the file's names and its URIs give it.
+    for (const std::string& place : {peru::pathToURIWxString(base).utf8_string(), base.utf8_string()})
+        for (std::size_t at = printed.find(place); at != std::string::npos; at = printed.find(place, at))
+            printed.replace(at, place.size(), "@FOLDER@/");
+
+    std::ifstream in(lumetta::test::path("LUMETTA_PROJECT_TEST_DATA") + "/every_kind_show.sedprj", std::ios::binary);
+    ASSERT_TRUE(in) << "no known good file";
+    const std::string known((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto differ = std::mismatch(printed.begin(), printed.end(), known.begin(), known.end());
+    const std::size_t at = std::size_t(differ.first - printed.begin());
+    EXPECT_TRUE(printed == known) << "sizes " << printed.size() << " and " << known.size() << ", first difference at "
+                                  << at << ":\n"
+                                  << printed.substr(at > 200 ? at - 200 : 0, 400) << "\n---\n"
+                                  << known.substr(at > 200 ? at - 200 : 0, 400);
+}
+
 // Printing a long show's project takes memory in proportion to its text, well below what its render description's
 // whole printed tree and the toolkit's tree of it took (25 times the text; now about 15, most of it the project's
 // own tree and the text handed back as the toolkit's string).
@@ -527,6 +558,75 @@ TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheShowIsEditedNearIt
         int slices = 1;
         bool whole = false;
         // A slice of no time takes a few hundred items; an edit follows each.
+        while (!(whole = snapshot->takeMore(std::chrono::seconds(0))) && slices <= slicesLeftAlone + 2) {
+            c.edit(*show);
+            ++slices;
+        }
+        if (!whole) {
+            ADD_FAILURE() << slices << " slices without the snapshot becoming whole, " << slicesLeftAlone
+                          << " for the show left alone";
+            continue;
+        }
+        const std::string expected = composeShowProjectBytes(*show);
+        ProjectBytes out;
+        snapshot->write(out, std::uint64_t(-1));
+        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
+    }
+}
+
+// The same for the titles: each edit of a title taken cut their copy back to its place, so that a user editing the
+// first titles of a show of a great many kept the autosave from ever taking the last. The edited title alone is taken
+// again, and the snapshot holds the titles as they stand after the edits, each with its own document.
+TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheTitlesAreEditedNearTheirStartAfterEachSlice)
+{
+    constexpr int kTitles = 700;
+    const auto titledShow = [&] {
+        const P<CShow> show = everyKindShow(300);
+        for (int i = 0; i < kTitles; ++i) {
+            CShowItem title = showItem(ShowItemKind::title, 1);
+            title.start = 0.5 * i;
+            title.document = textDocument(("Title " + std::to_string(i)).c_str());
+            show->appendItem(ShowTrack::titles, title);
+        }
+        return show;
+    };
+    using Edit = std::function<void(CShow&)>;
+    struct EditCase
+    {
+        const char* name;
+        Edit edit;
+    };
+    const auto last = [](const CShow& show) { return show.getItems(ShowTrack::titles).size() - 1; };
+    const EditCase cases[] = {
+        {"a title taken out", [](CShow& show) { show.removeItem(ShowTrack::titles, 1); }},
+        {"a title put in",
+         [](CShow& show) {
+             CShowItem title = show.getItem(ShowTrack::titles, 2);
+             title.document = textDocument("Put in");
+             show.insertItem(ShowTrack::titles, 1, title);
+         }},
+        {"a title moved last", [&](CShow& show) { show.moveItem(ShowTrack::titles, 1, last(show)); }},
+        {"the last title moved near the start", [&](CShow& show) { show.moveItem(ShowTrack::titles, last(show), 2); }},
+        {"a title moved among those taken", [](CShow& show) { show.moveItem(ShowTrack::titles, 3, 1); }},
+        {"a title's text changed",
+         [](CShow& show) {
+             show.changeItem(ShowTrack::titles, 1, [](CShowItem& title) { title.document = textDocument("Changed"); });
+         }},
+    };
+    const auto slicesLeftAlone = [&] {
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*titledShow());
+        int slices = 1;
+        while (!snapshot->takeMore(std::chrono::seconds(0)))
+            ++slices;
+        return slices;
+    }();
+    ASSERT_GT(slicesLeftAlone, 6);
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const P<CShow> show = titledShow();
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
+        int slices = 1;
+        bool whole = false;
         while (!(whole = snapshot->takeMore(std::chrono::seconds(0))) && slices <= slicesLeftAlone + 2) {
             c.edit(*show);
             ++slices;

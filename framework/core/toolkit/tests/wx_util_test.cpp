@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <locale.h>
 #include <memory>
 
 #include <wx/image.h>
@@ -42,6 +46,19 @@ TEST(WxUtil, NumbersAsTextWhateverTheLocale)
             EXPECT_EQ(wxutil::getDecimalSeparator(), ",");
         }
         EXPECT_DOUBLE_EQ(wxutil::toDouble("1.25", 0), 1.25);
+        // Six decimals as printf writes them in the C locale, the project file's form of every number.
+        const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        for (const double value :
+             {0.0, -0.0, 1.0 / 3, 2.5e-7, 0.0000005, 0.0000015, -2.5e8, 123456.5, 1e300,
+              std::numeric_limits<double>::max(), std::nan(""), std::numeric_limits<double>::infinity()}) {
+            char printed[512];
+            const locale_t previous = uselocale(c);
+            std::snprintf(printed, sizeof printed, "%f", value);
+            uselocale(previous);
+            EXPECT_EQ(wxutil::formatDoubleBytes(value), printed);
+            EXPECT_EQ(wxutil::formatDouble(value), printed);
+        }
+        freelocale(c);
     }
     EXPECT_EQ(wxutil::getDecimalSeparator(), ".");
     struct Case
