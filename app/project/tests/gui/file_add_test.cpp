@@ -50,6 +50,7 @@
 #include "tests/support/drop_files.h"
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_share_guard.h"
+#include "tests/support/held_share_heartbeat.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/program_folder.h"
@@ -716,27 +717,12 @@ protected:
         FileAdd::TearDown();
     }
 
-    // Counts the window's timer ticks that come while a look-up of the share is held.
-    struct Heartbeat
+    // The window's heartbeat while a look-up of the share is held, with the file add's progress.
+    struct Heartbeat : testsupport::CHeldShareHeartbeat<CKestrelStatusFrame>
     {
         explicit Heartbeat(const testsupport::CHeldFileSystem& share)
-        {
-            timer.Bind(wxEVT_TIMER, [this, &share](wxTimerEvent&) {
-                if (share.waitingLookups() == 0)
-                    return;
-                ++whileHeld;
-                CKestrelStatusFrame* status = fileAddStatusFrame();
-                auto* abort = status ? XRCCTRL(*status, "AbortButton", wxButton) : nullptr;
-                progressWithAbort = progressWithAbort || (abort && status->IsShown() && abort->IsShownOnScreen());
-                if (onProgress && progressWithAbort)
-                    std::exchange(onProgress, nullptr)(*status);
-            });
-            timer.Start(20);
-        }
-        wxTimer timer;
-        int whileHeld = 0;
-        bool progressWithAbort = false;
-        std::function<void(CKestrelStatusFrame&)> onProgress;
+            : CHeldShareHeartbeat(share, [] { return fileAddStatusFrame(); })
+        {}
     };
 
     testsupport::CWindowManager m_manager;

@@ -49,6 +49,7 @@
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_read.h"
 #include "tests/support/held_share_guard.h"
+#include "tests/support/held_share_heartbeat.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
@@ -806,30 +807,18 @@ protected:
         SelectMusicDialog::TearDown();
     }
 
-    // Counts the dialog's timer ticks that come while a look-up of the share is held, and sees the progress.
-    struct Heartbeat
+    // The dialog's heartbeat while a look-up of the share is held, with the progress it shows.
+    struct Heartbeat : testsupport::CHeldShareHeartbeat<med::CKestrelStatusFrame>
     {
         explicit Heartbeat(const testsupport::CHeldFileSystem& share)
-        {
-            timer.Bind(wxEVT_TIMER, [this, &share](wxTimerEvent&) {
-                if (share.waitingLookups() == 0)
-                    return;
-                ++whileHeld;
-                for (wxWindow* window : wxTopLevelWindows)
-                    if (auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window);
-                        status && !wxPendingDelete.Member(window) && status->IsShown()) {
-                        auto* abort = status->FindWindow(XRCID("AbortButton"));
-                        progressWithAbort = progressWithAbort || (abort && abort->IsShownOnScreen());
-                        if (onProgress && progressWithAbort)
-                            std::exchange(onProgress, nullptr)(*status);
-                    }
-            });
-            timer.Start(20);
-        }
-        wxTimer timer;
-        int whileHeld = 0;
-        bool progressWithAbort = false;
-        std::function<void(med::CKestrelStatusFrame&)> onProgress;
+            : CHeldShareHeartbeat(share, [] {
+                  for (wxWindow* window : wxTopLevelWindows)
+                      if (auto* status = dynamic_cast<med::CKestrelStatusFrame*>(window);
+                          status && !wxPendingDelete.Member(window) && status->IsShown())
+                          return status;
+                  return static_cast<med::CKestrelStatusFrame*>(nullptr);
+              })
+        {}
     };
 
     static void dropOn(CSelectMusicDialog& dialog, const std::vector<wxString>& names)
