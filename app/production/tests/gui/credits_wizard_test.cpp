@@ -72,7 +72,7 @@ public:
     std::vector<double> asked;
 
     double getMovieLength() override { return length; }
-    wxBitmap* getPreviewImage(double seconds) override
+    wxBitmap* getPreviewImage(double seconds, const peru::P<med::CPreviewPictureReads>&) override
     {
         asked.push_back(seconds);
         wxImage image(64, 36);
