@@ -950,18 +950,28 @@ TEST_P(SlideshowCreditsOverAHeldShare, TheWizardAnswersWhileThePictureUnderTrans
             graphics::components::CEditor* editor =
                 fading() ? wizard->getFadingPage()->getEditor() : wizard->getScrollingPage()->getEditor();
             EXPECT_EQ(wizard->GetCurrentPage(), page);
-            editor->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-                paintsWhileHeld += m_share->waitingReads() > 0 ? 1 : 0;
+            // The wizard goes after the test, when the toolkit is idle: the count is the handler's own.
+            struct Painted
+            {
+                int whileHeld = 0;
+                bool watching = true;
+            };
+            const auto painted = std::make_shared<Painted>();
+            editor->Bind(wxEVT_PAINT, [painted, share = m_share.get()](wxPaintEvent& event) {
+                if (painted->watching)
+                    painted->whileHeld += share->waitingReads() > 0 ? 1 : 0;
                 event.Skip();
             });
             // The scrolling page asks for the picture when it paints, the fading one when its page shows.
             answered = testsupport::yieldAndPumpFor(
                 [&] {
-                    if (paintsWhileHeld == 0)
+                    if (painted->whileHeld == 0)
                         editor->Refresh();
-                    return whileHeld >= 5 && paintsWhileHeld > 0;
+                    return whileHeld >= 5 && painted->whileHeld > 0;
                 },
                 std::chrono::seconds(8));
+            paintsWhileHeld = painted->whileHeld;
+            painted->watching = false;
             released = guard.released();
             m_share->release();
             const auto pictureShown = [&] {
