@@ -56,6 +56,7 @@
 #include "render/model/kenburns_params.h"
 #include "tests/support/held_file_system.h"
 #include "tests/support/held_share_guard.h"
+#include "tests/support/own_process.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
@@ -875,6 +876,10 @@ protected:
     void SetUp() override
     {
         if (managed()) {
+            // In a process of its own: what the toolkit learnt of a manager here would outlast the case.
+            m_elsewhere = testsupport::ranInAProcessOfItsOwn();
+            if (m_elsewhere)
+                return;
             ASSERT_EQ(m_manager.start(), "");
         }
         SlideshowEditorFrame::SetUp();
@@ -891,6 +896,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_elsewhere)
+            return;
         if (m_share)
             m_share->release();
         testsupport::yieldAndPumpFor([] { return peru::readingThreadsUnderWay() == 0; }, std::chrono::seconds(20));
@@ -900,6 +907,7 @@ protected:
         SlideshowEditorFrame::TearDown();
     }
 
+    bool m_elsewhere = false;
     testsupport::CWindowManager m_manager;
     std::unique_ptr<testsupport::CHeldFileSystem> m_share;
 };
@@ -927,6 +935,8 @@ bool slideshowFramePictureRed(const wxBitmap* picture)
 // the picture once it has been read.
 TEST_P(SlideshowCreditsOverAHeldShare, TheWizardAnswersWhileThePictureUnderTransparentCreditsIsRead)
 {
+    if (m_elsewhere)
+        return;
     int whileHeld = 0;
     int paintsWhileHeld = 0;
     bool answered = false;
