@@ -7,6 +7,7 @@
 #include <wx/bitmap.h>
 
 #include "app/core/dialogs/wizard.h"
+#include "framework/core/object/object.h"
 #include "render/model/credits_wizard_result.h"
 
 class wxWindow;
@@ -22,6 +23,8 @@ class CEditor;
 
 namespace med {
 
+class CPreviewPictureReads;
+
 // The main window's show, as the credits editing pages see it.
 class ICreditsWizardImagePreviewListener
 {
@@ -29,8 +32,10 @@ public:
     virtual ~ICreditsWizardImagePreviewListener() = default;
     // Seconds.
     virtual double getMovieLength() = 0;
-    // The show's picture at that time, owned by the caller; null when there is none.
-    virtual wxBitmap* getPreviewImage(double seconds) = 0;
+    // The show's picture at that time, owned by the caller; null when there is none. With reads, its pictures are read
+    // through them, the window not waiting: one not read yet shows as the show's thumbnail has it (or not at all) until
+    // the reads tell it arrived. Without, they are read here.
+    virtual wxBitmap* getPreviewImage(double seconds, const peru::P<CPreviewPictureReads>& reads) = 0;
 };
 
 class CCreditsWizard : public common::dialog::wx::CWizard

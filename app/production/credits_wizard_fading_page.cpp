@@ -106,10 +106,12 @@ CCreditsWizard::CEditFadingPage::CEditFadingPage(CCreditsWizard* wizard,
     m_modified = false;
     m_previewTimer = std::make_unique<wxTimer>(this, kPreviewTimerId);
     m_previewTimer->Start(1000);
+    m_showPictureReads = CPreviewPictureReads::create([this] { onShowPictureRead(); });
 }
 
 CCreditsWizard::CEditFadingPage::~CEditFadingPage()
 {
+    m_showPictureReads->drop();
     m_previewTimer.reset();
     m_cachedBackground.reset();
 }
@@ -151,8 +153,33 @@ wxBitmap CCreditsWizard::CEditFadingPage::backgroundPicture(const CCreditsWizard
     else if (copy.getPosition() == CCreditsWizardResult::cp_end)
         t = length - (count - selected) * share;
     t = std::min(std::max(t, 0.0), length);
-    std::unique_ptr<wxBitmap> shown(m_imageSource->getPreviewImage(t));
+    std::unique_ptr<wxBitmap> shown(m_imageSource->getPreviewImage(t, m_showPictureReads));
     return shown && shown->IsOk() ? *shown : wxBitmap();
+}
+
+void CCreditsWizard::CEditFadingPage::onShowPictureRead()
+{
+    if (!m_currentPage || !m_resultCopy || m_background->GetCount() == 0)
+        return;
+    const peru::P<CCreditsWizardResult> copy = CCreditsWizardResult::createCopy(*m_resultCopy);
+    if (copy->getBackgroundType() != CCreditsWizardResult::bt_transparent)
+        return;
+    copy->setDuration(readCreditsDuration(this));
+    // Between two events nobody would hear of a failure: the background stays as it is.
+    wxBitmap picture;
+    try {
+        picture = backgroundPicture(*copy);
+    } catch (...) {
+        return;
+    }
+    if (!picture.IsOk())
+        return;
+    // The page stays as the user left it: only the picture under it changes.
+    m_cachedBackground = std::make_unique<wxBitmap>(picture);
+    if (auto* image =
+            dynamic_cast<graphics::CGraphicImage*>(m_background->GetElement(m_background->GetCount() - 1).get()))
+        image->SetBitmap(picture);
+    m_editor->Refresh();
 }
 
 void CCreditsWizard::CEditFadingPage::showPage(const peru::P<graphics::CGraphicDocument>& document)

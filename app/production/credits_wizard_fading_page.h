@@ -63,6 +63,7 @@ private:
     void onPageSelected(wxListEvent& event);
     void onPreviewTimer(wxTimerEvent& event);
     void onNewElement(wxCommandEvent& event);
+    void onShowPictureRead();
 
     graphics::components::CEditor* m_editor = nullptr;
     CCreditsWizardEditModulesList* m_modules = nullptr;
@@ -80,6 +81,8 @@ private:
         if (m_currentPage)
             showPage(m_currentPage);
     }};
+    // The show's pictures under transparent credits, read the same way; the background follows once one has come.
+    peru::P<CPreviewPictureReads> m_showPictureReads;
 };
 
 } // namespace med

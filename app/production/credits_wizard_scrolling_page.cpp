@@ -142,10 +142,12 @@ CCreditsWizard::CEditScrollingPage::CEditScrollingPage(CCreditsWizard* wizard,
          kBottomMenuFirstId + kMenuItemCount - 1);
     Bind(wxEVT_BUTTON, &CEditScrollingPage::onTemplateButton, this, kTopButtonId, kBottomButtonId);
     Bind(wxEVT_BUTTON, &CEditScrollingPage::onNewElement, this, kNewTextButtonId, kNewShapeButtonId);
+    m_showPictureReads = CPreviewPictureReads::create([this] { onShowPictureRead(); });
 }
 
 CCreditsWizard::CEditScrollingPage::~CEditScrollingPage()
 {
+    m_showPictureReads->drop();
     m_holdTimer.reset();
     m_cachedBackground.reset();
 }
@@ -338,7 +340,7 @@ void CCreditsWizard::CEditScrollingPage::paintBackground(const graphics::CPaintC
                     t = (length - duration) + q * duration;
             }
             t = std::min(std::max(t, 0.0), length);
-            std::unique_ptr<wxBitmap> shown(m_imageSource->getPreviewImage(t));
+            std::unique_ptr<wxBitmap> shown(m_imageSource->getPreviewImage(t, m_showPictureReads));
             if (shown && shown->IsOk())
                 picture = *shown;
         }
@@ -358,6 +360,15 @@ void CCreditsWizard::CEditScrollingPage::paintBackground(const graphics::CPaintC
 
 void CCreditsWizard::CEditScrollingPage::onBackgroundPictureRead()
 {
+    if (m_editor)
+        m_editor->Refresh();
+}
+
+void CCreditsWizard::CEditScrollingPage::onShowPictureRead()
+{
+    if (!m_resultCopy || m_resultCopy->getBackgroundType() != CCreditsWizardResult::bt_transparent)
+        return;
+    m_cachedBackground.reset();
     if (m_editor)
         m_editor->Refresh();
 }

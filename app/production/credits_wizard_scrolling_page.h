@@ -80,6 +80,7 @@ private:
     void paintBackground(const graphics::CPaintContext& context, double pw, double ph, double x0, double y0);
     void paintFrame(const graphics::CPaintContext& context, double pw, double ph, double x0, double y0);
     void onBackgroundPictureRead();
+    void onShowPictureRead();
 
     graphics::components::CEditor* m_editor = nullptr;
     CCreditsWizardEditModulesList* m_modules = nullptr;
@@ -90,6 +91,8 @@ private:
     std::unique_ptr<wxBitmap> m_cachedBackground;
     // A background picture is read on a thread of its own; the page is drawn again once it has come.
     CBackgroundPreviewRead m_backgroundRead{[this] { onBackgroundPictureRead(); }};
+    // The show's pictures under transparent credits, read the same way; the page is drawn again once one has come.
+    peru::P<CPreviewPictureReads> m_showPictureReads;
     bool m_hold = false;
     peru::P<graphics::components::CGraphicScreenButton> m_topButton;
     peru::P<graphics::components::CGraphicScreenButton> m_bottomButton;

@@ -188,7 +188,7 @@ void CSlideshowEditorFrame::selectTime(double time, bool flag)
     }
 }
 
-wxBitmap* CSlideshowEditorFrame::getPreviewImage(double seconds)
+wxBitmap* CSlideshowEditorFrame::getPreviewImage(double seconds, const peru::P<CPreviewPictureReads>& reads)
 {
     CSlideshowTrackListBox* list = getTrackList();
     if (!list)
@@ -197,10 +197,10 @@ wxBitmap* CSlideshowEditorFrame::getPreviewImage(double seconds)
     for (const peru::P<CDynamicRowListBoxRowItem>& item : list->getItemsAt(seconds))
         if (auto* common = dynamic_cast<CTrackListBoxCommonItem*>(item.get()))
             items.emplace_back(common);
-    const wxBitmap picture =
-        composeClipEditorPicture(items, seconds, nullptr, m_slideSettings->getBackgroundEnabled(),
-                                 m_slideSettings->getBackgroundAutomaticColor(),
-                                 m_slideSettings->getBackgroundCastShadows(), m_slideSettings->getBackgroundColor());
+    const wxBitmap picture = composeClipEditorPicture(items, seconds, nullptr, m_slideSettings->getBackgroundEnabled(),
+                                                      m_slideSettings->getBackgroundAutomaticColor(),
+                                                      m_slideSettings->getBackgroundCastShadows(),
+                                                      m_slideSettings->getBackgroundColor(), reads);
     return picture.IsOk() ? new wxBitmap(picture) : nullptr;
 }
 

@@ -79,7 +79,7 @@ public:
     bool addCredits() override;
     void getThemeNotPossibleTexts(wxString& title, wxString& text) override;
     // The credits wizard's preview: the show's picture at that time, owned by the caller; null when none.
-    wxBitmap* getPreviewImage(double seconds) override;
+    wxBitmap* getPreviewImage(double seconds, const peru::P<CPreviewPictureReads>& reads) override;
 
 private:
     // loadState's work once the reader has what to parse (given hands it the text or the file).

@@ -296,7 +296,7 @@ public:
     void onThemeActivated(wxListEvent& event);
     // The credits wizard's view of the show: its length, and (in frames that can draw it) its picture at a time.
     double getMovieLength() override;
-    wxBitmap* getPreviewImage(double seconds) override;
+    wxBitmap* getPreviewImage(double seconds, const peru::P<CPreviewPictureReads>& reads) override;
     // The "CreditsButton" command: true when credits were added.
     virtual bool addCredits();
     // Puts finished credits beside those at the beginning and the end, replacing those at their own place and

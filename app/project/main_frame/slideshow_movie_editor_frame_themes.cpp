@@ -133,7 +133,7 @@ double CSlideshowMovieEditorFrame::getMovieLength()
     return m_trackList ? m_trackList->getTotalLength() : 0.0;
 }
 
-wxBitmap* CSlideshowMovieEditorFrame::getPreviewImage(double)
+wxBitmap* CSlideshowMovieEditorFrame::getPreviewImage(double, const peru::P<CPreviewPictureReads>&)
 {
     return nullptr;
 }

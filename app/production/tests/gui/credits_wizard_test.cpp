@@ -39,6 +39,7 @@
 #include "app/production/credits_wizard_fading_page.h"
 #include "app/production/credits_wizard_pages.h"
 #include "app/production/credits_wizard_scrolling_page.h"
+#include "app/production/pictures/track_item_pictures.h"
 #include "app/shell/movie_editor_app.h"
 #include "cmake/test_main/test_paths.h"
 #include "framework/platform/help.h"
@@ -70,11 +71,18 @@ class CCreditsTimeSource : public med::ICreditsWizardImagePreviewListener
 public:
     double length = 100;
     std::vector<double> asked;
+    // When set, asked through the reads the page hands over, which are kept.
+    wxString readThrough;
+    peru::P<med::CPreviewPictureReads> reads;
 
     double getMovieLength() override { return length; }
-    wxBitmap* getPreviewImage(double seconds) override
+    wxBitmap* getPreviewImage(double seconds, const peru::P<med::CPreviewPictureReads>& given) override
     {
         asked.push_back(seconds);
+        if (!readThrough.empty() && given) {
+            reads = given;
+            given->find(readThrough, 0, 64, 16.0 / 9.0);
+        }
         wxImage image(64, 36);
         image.SetRGB(wxRect(0, 0, 64, 36), static_cast<unsigned char>(std::lround(seconds)), 40, 200);
         return new wxBitmap(image);
@@ -931,6 +939,42 @@ TEST_F(CreditsWizard, TheScrollingPageDrawsItsBackgroundPictureWithoutWaitingFor
         testsupport::holdTheDoor(false);
         EXPECT_TRUE(testsupport::yieldAndPumpUntil(pictureShown, 1000));
     }
+    wxRemoveFile(file);
+}
+
+// The show's pictures under transparent credits are read through the page's own reads, which the page lets go when it
+// goes: no read reports to a page that is gone.
+TEST_F(CreditsWizard, AnEditingPageThatGoesLetsGoOfItsReadsOfTheShowsPictures)
+{
+    const wxString file = wxFileName::CreateTempFileName(wxS("creditsshow")) + wxS(".png");
+    {
+        const std::string bytes = testsupport::solidPictureBytes(64, 36, wxColour(200, 30, 30), wxBITMAP_TYPE_PNG);
+        wxFFile out(file, "wb");
+        ASSERT_TRUE(out.IsOpened() && out.Write(bytes.data(), bytes.size()) == bytes.size());
+    }
+    source.readThrough = file;
+    for (const bool fading : {true, false}) {
+        SCOPED_TRACE(fading ? "fading" : "scrolling");
+        source.reads = nullptr;
+        auto* going = new CCreditsWizard(nullptr, &source);
+        const peru::P<Result> result = Result::create();
+        result->setType(fading ? Result::ct_fading : Result::ct_scrolling);
+        result->addPage(creditsPageWithShape(5));
+        const testsupport::CHeldPictureReads held;
+        if (fading) {
+            going->getFadingPage()->loadFromResult(*result);
+        } else {
+            going->getScrollingPage()->loadFromResult(*result);
+            creditsPaintedFrameColour(*going->getScrollingPage(), aspect);
+        }
+        ASSERT_TRUE(source.reads);
+        EXPECT_TRUE(source.reads->isReading());
+        going->Destroy();
+        testsupport::flushEvents();
+        ASSERT_EQ(wxTopLevelWindows.Find(going), nullptr);
+        EXPECT_FALSE(source.reads->isReading()) << "the read still reports to the page";
+    }
+    source.reads = nullptr;
     wxRemoveFile(file);
 }
 

@@ -110,7 +110,7 @@ class CGreyShow : public med::ICreditsWizardImagePreviewListener
 {
 public:
     double getMovieLength() override { return 60; }
-    wxBitmap* getPreviewImage(double) override
+    wxBitmap* getPreviewImage(double, const peru::P<med::CPreviewPictureReads>&) override
     {
         wxImage image(64, 36);
         image.SetRGB(wxRect(0, 0, 64, 36), 128, 128, 128);

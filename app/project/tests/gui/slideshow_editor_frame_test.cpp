@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <wx/app.h>
@@ -20,11 +23,16 @@
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/core/catalogues/skin_manager.h"
+#include "app/production/credits_wizard.h"
+#include "app/production/credits_wizard_fading_page.h"
+#include "app/production/credits_wizard_pages.h"
+#include "app/production/credits_wizard_scrolling_page.h"
 #include "app/production/kenburns_dialog.h"
 #include "app/production/music/music_manager.h"
 #include "app/production/new_project_wizard.h"
@@ -38,13 +46,21 @@
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "app/shell/movie_editor_app.h"
 #include "app/show/slide_duration.h"
+#include "framework/core/thread/reading_threads.h"
+#include "graphics/document/graphic_image.h"
 #include "graphics/document/screen_controls.h"
 #include "graphics/document/skin_manager.h"
 #include "graphics/editor/editor_commands.h"
 #include "render/enginelink/kestrel_handler.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/kenburns_params.h"
+#include "tests/support/held_file_system.h"
+#include "tests/support/held_share_guard.h"
+#include "tests/support/own_process.h"
+#include "tests/support/picture_bytes.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
+#include "tests/support/window_manager.h"
 
 using namespace med;
 using peru::P;
@@ -836,15 +852,166 @@ TEST_F(SlideshowEditorFrame, CreditsPreviewShowsThePictureAtTheTime)
     CSlideshowTrackListBox* list = m_frame->getTrackList();
     projecttest::addPictureItem(*list, wxFileName(a.path), 5, -1);
     projecttest::layOut(*list, nullptr, 5, 1);
-    std::unique_ptr<wxBitmap> picture(m_frame->getPreviewImage(2.5));
+    std::unique_ptr<wxBitmap> picture(m_frame->getPreviewImage(2.5, nullptr));
     ASSERT_TRUE(picture);
     ASSERT_TRUE(picture->IsOk());
     const wxImage image = picture->ConvertToImage();
     const wxPoint middle(image.GetWidth() / 2, image.GetHeight() / 2);
     EXPECT_EQ(image.GetRed(middle.x, middle.y), 200);
     EXPECT_EQ(image.GetGreen(middle.x, middle.y), 30);
-    EXPECT_EQ(std::unique_ptr<wxBitmap>(m_frame->getPreviewImage(40.0)), nullptr) << "nothing plays then";
+    EXPECT_EQ(std::unique_ptr<wxBitmap>(m_frame->getPreviewImage(40.0, nullptr)), nullptr) << "nothing plays then";
 }
+
+// Under a window manager or bare; the fading page or the scrolling one.
+using SlideshowCreditsCase = std::tuple<bool, bool>;
+
+// The show's one picture on a share that holds its reads, shown on the screen bare or under a window manager.
+class SlideshowCreditsOverAHeldShare : public SlideshowEditorFrame,
+                                       public testing::WithParamInterface<SlideshowCreditsCase>
+{
+protected:
+    bool managed() const { return std::get<0>(GetParam()); }
+    bool fading() const { return std::get<1>(GetParam()); }
+
+    void SetUp() override
+    {
+        if (managed()) {
+            // In a process of its own: what the toolkit learnt of a manager here would outlast the case.
+            m_elsewhere = testsupport::ranInAProcessOfItsOwn();
+            if (m_elsewhere)
+                return;
+            ASSERT_EQ(m_manager.start(), "");
+        }
+        SlideshowEditorFrame::SetUp();
+        std::string reason;
+        m_share = testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
+        if (!m_share)
+            GTEST_SKIP() << reason;
+        m_share->addFile("held.png", testsupport::solidPictureBytes(64, 48, wxColour(200, 30, 30), wxBITMAP_TYPE_PNG),
+                         true);
+        projecttest::addPictureItem(*m_frame->getTrackList(),
+                                    wxFileName(wxString::FromUTF8(m_share->pathOf("held.png"))), 60, -1);
+        projecttest::layOut(*m_frame->getTrackList(), nullptr, 60, 1);
+        ASSERT_TRUE(testsupport::settledOnScreen(*m_frame, false));
+    }
+    void TearDown() override
+    {
+        if (m_elsewhere)
+            return;
+        if (m_share)
+            m_share->release();
+        testsupport::yieldAndPumpFor([] { return peru::readingThreadsUnderWay() == 0; }, std::chrono::seconds(20));
+        EXPECT_EQ(peru::readingThreadsUnderWay(), 0) << "the reads ended once they were let go";
+        // Unmounted once nothing reads it.
+        m_share.reset();
+        SlideshowEditorFrame::TearDown();
+    }
+
+    bool m_elsewhere = false;
+    testsupport::CWindowManager m_manager;
+    std::unique_ptr<testsupport::CHeldFileSystem> m_share;
+};
+
+void slideshowFrameClick(wxWindow* control)
+{
+    ASSERT_NE(control, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, control->GetId());
+    click.SetEventObject(control);
+    control->ProcessWindowEvent(click);
+}
+
+bool slideshowFramePictureRed(const wxBitmap* picture)
+{
+    if (!picture || !picture->IsOk())
+        return false;
+    const wxImage image = picture->ConvertToImage();
+    const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+    return std::abs(image.GetRed(x, y) - 200) <= 6 && std::abs(image.GetGreen(x, y) - 30) <= 6 &&
+           std::abs(image.GetBlue(x, y) - 30) <= 6;
+}
+
+// Transparent credits are edited over the show's picture under them. Read from a share that holds it, the picture
+// is read beside the wizard: the wizard goes on with its events and paints its page meanwhile, and the page shows
+// the picture once it has been read.
+TEST_P(SlideshowCreditsOverAHeldShare, TheWizardAnswersWhileThePictureUnderTransparentCreditsIsRead)
+{
+    if (m_elsewhere)
+        return;
+    int whileHeld = 0;
+    int paintsWhileHeld = 0;
+    bool answered = false;
+    bool shown = false;
+    bool released = true;
+    {
+        const testsupport::CHeldShareGuard guard(*m_share, std::chrono::seconds(10));
+        main_window_test::DialogStep user([&](wxDialog& dialog) {
+            auto* wizard = dynamic_cast<CCreditsWizard*>(&dialog);
+            ASSERT_NE(wizard, nullptr);
+            // Counts the wizard's timer ticks that come while a read of the share waits.
+            wxTimer heartbeat;
+            heartbeat.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { whileHeld += m_share->waitingReads() > 0 ? 1 : 0; });
+            heartbeat.Start(20);
+            slideshowFrameClick(wizard->getNextButton());
+            slideshowFrameClick(
+                wizard->getTypePage()->FindWindow(XRCID(fading() ? "FadingPagesBitmap" : "ScrollingPageBitmap")));
+            slideshowFrameClick(wizard->getNextButton());
+            slideshowFrameClick(wizard->getNextButton());
+            wxWindow* page = fading() ? static_cast<wxWindow*>(wizard->getFadingPage()) : wizard->getScrollingPage();
+            graphics::components::CEditor* editor =
+                fading() ? wizard->getFadingPage()->getEditor() : wizard->getScrollingPage()->getEditor();
+            EXPECT_EQ(wizard->GetCurrentPage(), page);
+            // The wizard goes after the test, when the toolkit is idle: the count is the handler's own.
+            struct Painted
+            {
+                int whileHeld = 0;
+                bool watching = true;
+            };
+            const auto painted = std::make_shared<Painted>();
+            editor->Bind(wxEVT_PAINT, [painted, share = m_share.get()](wxPaintEvent& event) {
+                if (painted->watching)
+                    painted->whileHeld += share->waitingReads() > 0 ? 1 : 0;
+                event.Skip();
+            });
+            // The scrolling page asks for the picture when it paints, the fading one when its page shows.
+            answered = testsupport::yieldAndPumpFor(
+                [&] {
+                    if (painted->whileHeld == 0)
+                        editor->Refresh();
+                    return whileHeld >= 5 && painted->whileHeld > 0;
+                },
+                std::chrono::seconds(8));
+            paintsWhileHeld = painted->whileHeld;
+            painted->watching = false;
+            released = guard.released();
+            m_share->release();
+            const auto pictureShown = [&] {
+                if (!fading())
+                    return slideshowFramePictureRed(wizard->getScrollingPage()->getCachedBackground());
+                const peru::P<graphics::CGraphicDocument>& under = wizard->getFadingPage()->getBackgroundDocument();
+                auto* image =
+                    under->GetCount() > 0
+                        ? dynamic_cast<graphics::CGraphicImage*>(under->GetElement(under->GetCount() - 1).get())
+                        : nullptr;
+                return image && slideshowFramePictureRed(image->GetBitmap());
+            };
+            shown = testsupport::yieldAndPumpFor(pictureShown, std::chrono::seconds(10));
+            heartbeat.Stop();
+            slideshowFrameClick(wizard->getCancelButton());
+        });
+        EXPECT_FALSE(m_frame->addCredits());
+        EXPECT_EQ(user.shown, 1);
+    }
+    EXPECT_FALSE(released) << "the wizard waited for the share";
+    EXPECT_TRUE(answered) << "ticks while held: " << whileHeld << ", paints while held: " << paintsWhileHeld;
+    EXPECT_TRUE(shown) << "the picture once read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SlideshowCreditsOverAHeldShare,
+                         testing::Combine(testing::Values(false, true), testing::Values(false, true)),
+                         [](const testing::TestParamInfo<SlideshowCreditsCase>& info) {
+                             return std::string(std::get<0>(info.param) ? "Managed" : "Bare") +
+                                    (std::get<1>(info.param) ? "Fading" : "Scrolling");
+                         });
 
 TEST_F(SlideshowEditorFrame, ExtendedAndEditMovieHandTheirItemToTheEditOperation)
 {

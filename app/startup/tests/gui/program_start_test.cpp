@@ -710,7 +710,7 @@ TEST_F(ProgramStart, TiffPicturesShowNoLibraryBoxesAndADamagedOneIsNamedOnce)
             }
             // The credits wizard draws the picture under the credits as their backdrop.
             for (int i = 0; i < 2; ++i)
-                delete frame.getPreviewImage(1.0);
+                delete frame.getPreviewImage(1.0, nullptr);
             // What the toolkit's log holds shows at the next idle time.
             wxTheApp->ProcessIdle();
             boxes = answers.messages;
