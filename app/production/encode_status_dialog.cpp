@@ -209,12 +209,14 @@ bool CEncodeStatusDialog::runJob(const peru::P<mge::IGraphBuilder>& builder, con
 
     bool result = false;
     wxString reason;
+    m_encoding = true;
     try {
         result = encoder && encoder->run(this);
     } catch (...) {
         reason = reportException();
         result = false;
     }
+    m_encoding = false;
 
     if (builder)
         builder->deleteTemporaryFiles();
@@ -449,6 +451,13 @@ void CEncodeStatusDialog::onAbort(wxCommandEvent&)
         EndModal(wxID_OK);
         return;
     }
+    requestAbort();
+}
+
+void CEncodeStatusDialog::requestAbort()
+{
+    if (m_closeOnAbortButton)
+        return;
     m_abortRequested = true;
     XRCCTRL(*this, "AbortButton", wxButton)->Disable();
 }

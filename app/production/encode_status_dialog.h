@@ -109,6 +109,10 @@ public:
 
     wxString uploadResultText() const { return m_uploadResultText; }
     bool isAbortRequested() const { return m_abortRequested; }
+    // While runJob's encode runs, before its outcome shows.
+    bool isEncoding() const { return m_encoding; }
+    // As the Abort button: the encode stops at its next question. Nothing once its outcome shows.
+    void requestAbort();
 
     void onGraphWork(mge::IEncoder* encoder) override;
     bool ProcessEvent(wxEvent& event) override;
@@ -132,6 +136,7 @@ private:
     std::int32_t m_shownMinutes = -1;
     bool m_abortRequested = false;
     bool m_closeOnAbortButton = false;
+    bool m_encoding = false;
     bool m_twoPass = true;
     double m_encodeShare = 1.0;
     std::int32_t m_uploadMinutes = 0;

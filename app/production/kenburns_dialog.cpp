@@ -574,14 +574,21 @@ void CKenBurnsDialog::onHelp(wxCommandEvent&)
 
 void CKenBurnsDialog::onCharHook(wxKeyEvent& event)
 {
-    // The rectangles' editor takes every key, Return too, which then never reached the default button: the focus
-    // lands in the editor after the first Tab.
-    const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+    // The rectangles' editor takes every key, Return and Tab too: Return never reached the default button, and the
+    // focus, once a Tab had put it in the editor, never left it for the buttons or the template list.
     bool inEditor = false;
-    for (const wxWindow* window = FindFocus(); enter && m_editor && window && !inEditor; window = window->GetParent())
+    for (const wxWindow* window = FindFocus(); m_editor && window && !inEditor; window = window->GetParent())
         inEditor = window == m_editor;
+    const int code = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (inEditor && (code == WXK_TAB || code == WXK_NUMPAD_TAB) && (modifiers & ~wxMOD_SHIFT) == 0) {
+        m_editor->Navigate(modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward
+                                                    : wxNavigationKeyEvent::IsForward);
+        return;
+    }
+    const bool enter = code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
     wxWindow* ok = FindWindow(XRCID("OkButton"));
-    if (!inEditor || event.HasAnyModifiers() || !ok || !ok->IsEnabled()) {
+    if (!inEditor || !enter || event.HasAnyModifiers() || !ok || !ok->IsEnabled()) {
         event.Skip();
         return;
     }

@@ -58,6 +58,25 @@ inline bool pressWithControl(Display* display, char letter)
     return true;
 }
 
+// A key pressed with Shift held: Shift+Tab ('\t') steps the focus backward; false when the display or XTest is
+// missing.
+inline bool pressWithShift(Display* display, char letter)
+{
+    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
+    static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
+    if (!fakeKey || !display)
+        return false;
+    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
+    const unsigned int key = XKeysymToKeycode(
+        display, letter == '\t' ? XK_Tab : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter))));
+    fakeKey(display, shift, True, 0);
+    fakeKey(display, key, True, 0);
+    fakeKey(display, key, False, 0);
+    fakeKey(display, shift, False, 0);
+    XFlush(display);
+    return true;
+}
+
 // A button (the left one unless told) pressed and released at a point of the screen; false when the display or
 // XTest is missing.
 inline bool clickOnDisplay(Display* display, int x, int y, unsigned int button = 1)

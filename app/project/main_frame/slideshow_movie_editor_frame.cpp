@@ -32,6 +32,7 @@
 #include "app/core/catalogues/skin_manager.h"
 #include "app/core/online/zvk_inet_manager.h"
 #include "app/core/themes/theme_list.h"
+#include "app/production/encode_status_dialog.h"
 #include "app/production/music/music_manager.h"
 #include "app/production/status/kestrel_status_frame.h"
 #include "app/project/tracklist/notification_event.h"
@@ -1106,13 +1107,20 @@ void CSlideshowMovieEditorFrame::continueEnd()
         return;
     const bool saveHasItsMoment = std::chrono::steady_clock::now() - m_endAsked < kSaveMomentOnEnd;
     bool working = false;
-    for (wxWindow* window : wxTopLevelWindows)
+    for (wxWindow* window : wxTopLevelWindows) {
         if (auto* progress = dynamic_cast<CStatusFrame*>(window);
             progress && progress->IsShown() && !progress->IsBeingDeleted()) {
             working = true;
             if (!progress->isAbortRequested() && !(saveHasItsMoment && progress == m_saveProgress.get()))
                 progress->requestAbort();
         }
+        // A production runs its encode from inside the window's handler: ended under it, the window would leave the
+        // unfinished video behind. Its Abort removes it, as the user's does.
+        if (auto* production = dynamic_cast<CEncodeStatusDialog*>(window); production && production->isEncoding()) {
+            working = true;
+            production->requestAbort();
+        }
+    }
     // Quit's end only from the main loop itself: ended from a wait inside it, the main loop would go on.
     wxEventLoopBase* const main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
     if (working || m_projectFileBusy || m_fileAddRunning || !main || wxEventLoopBase::GetActive() != main)

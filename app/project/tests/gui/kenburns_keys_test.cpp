@@ -1,9 +1,11 @@
 // The Ken Burns dialog opened as a user opens it, from the main window (a click on a picture of the track list, then
 // on the clip editor's "Edit KenBurns effect"), answers the keyboard: Return at once, and after a Tab, presses OK and
-// keeps the motion, never Help. Under a window manager and bare, each in a process of its own: a manager started after
-// this process's earlier windows may keep the keyboard from a new one.
+// keeps the motion, never Help; Tab and Shift+Tab lead out of the rectangles' editor again. Under a window manager and
+// bare, each in a process of its own: a manager started after this process's earlier windows may keep the keyboard from
+// a new one.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -81,6 +83,9 @@ protected:
     // The case ran in a process of its own; this one has nothing more to do.
     bool ranElsewhere() const { return m_elsewhere; }
 
+    void expectReturnPressesOk();
+    void expectTabLeavesTheEditor();
+
     // The window with two pictures, settled where the clicks aim.
     void openWithTwoPictures()
     {
@@ -141,52 +146,62 @@ protected:
         return true;
     }
 
-    // Each case on a picture of its own: clicked in the track list, its dialog opened by the clip
-    // editor's button, the keys typed. OK keeps a motion of the user's own (type 4); Help opens nothing.
-    void expectReturnPressesOk()
+    // The dialog of the window's i-th picture, opened as a user opens it: the picture clicked in the track list, then
+    // the clip editor's button. Once the dialog has the keyboard, `keys` types on it (and may say where the focus went
+    // for the failures' messages); the keys must then press OK, which keeps a motion of the user's own (type 4), never
+    // Help.
+    void expectKeysPressOk(std::size_t i, const std::function<void(wxDialog&, std::string& trail)>& keys)
     {
-        openWithTwoPictures();
-        const KeysCase cases[] = {{"Return", "\r"}, {"Tab, then Return", "\t\r"}};
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-            const KeysCase& c = cases[i];
-            SCOPED_TRACE(c.name);
-            const P<CTrackListBoxPictureItem> picture = pictures().at(i);
-            ASSERT_FALSE(picture->getKenBurns() && picture->getKenBurns()->getType() == 4);
-            click(main_window_test::screenPointOf(*m_frame->getTrackList(), picture,
-                                                  (picture->getStart() + picture->getEnd()) / 2));
-            ASSERT_EQ(m_frame->getTrackList()->getSelection().size(), 1u);
+        const P<CTrackListBoxPictureItem> picture = pictures().at(i);
+        ASSERT_FALSE(picture->getKenBurns() && picture->getKenBurns()->getType() == 4);
+        click(main_window_test::screenPointOf(*m_frame->getTrackList(), picture,
+                                              (picture->getStart() + picture->getEnd()) / 2));
+        ASSERT_EQ(m_frame->getTrackList()->getSelection().size(), 1u);
 
-            int help = 0;
-            bool keyboard = false, closed = false;
-            std::string focused;
-            main_window_test::DialogStep user([&](wxDialog& dialog) {
-                ASSERT_NE(dynamic_cast<CKenBurnsDialog*>(&dialog), nullptr);
-                dialog.Bind(
-                    wxEVT_BUTTON,
-                    [&help](wxCommandEvent& event) {
-                        ++help;
-                        event.Skip();
-                    },
-                    XRCID("HelpButton"));
-                ASSERT_TRUE(testsupport::settledOnScreen(dialog));
-                keyboard = testsupport::keyboardTo(dialog) && testsupport::yieldAndPumpUntil([&] {
-                               wxWindow* focus = wxWindow::FindFocus();
-                               return focus && wxGetTopLevelParent(focus) == &dialog;
-                           });
-                if (wxWindow* focus = wxWindow::FindFocus())
-                    focused = wxString(focus->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
-                              focus->GetLabel().utf8_string() + "\"";
-                testsupport::typeOnKeyboard(m_display, c.keys);
-                closed = testsupport::yieldAndPumpUntil([&] { return !dialog.IsModal(); }, 5000);
-            });
-            ASSERT_TRUE(clickClipEditorButton(CSlideshowVideoEditorPanelEditor::kEditKenBurns));
-            EXPECT_EQ(user.shown, 1);
-            EXPECT_TRUE(keyboard) << "the dialog has the keyboard";
-            EXPECT_TRUE(closed) << "the keys closed the dialog; the first focus was on " << focused;
-            EXPECT_EQ(help, 0) << "Help was pressed; the first focus was on " << focused;
-            const P<CKenBurnsParams> motion = picture->getKenBurns();
-            EXPECT_TRUE(motion && motion->getType() == 4) << "OK kept the motion; the first focus was on " << focused;
-        }
+        int help = 0;
+        bool keyboard = false, closed = false;
+        std::string trail;
+        main_window_test::DialogStep user([&](wxDialog& dialog) {
+            ASSERT_NE(dynamic_cast<CKenBurnsDialog*>(&dialog), nullptr);
+            dialog.Bind(
+                wxEVT_BUTTON,
+                [&help](wxCommandEvent& event) {
+                    ++help;
+                    event.Skip();
+                },
+                XRCID("HelpButton"));
+            ASSERT_TRUE(testsupport::settledOnScreen(dialog));
+            keyboard = testsupport::keyboardTo(dialog) && testsupport::yieldAndPumpUntil([&] {
+                           wxWindow* focus = wxWindow::FindFocus();
+                           return focus && wxGetTopLevelParent(focus) == &dialog;
+                       });
+            trail = "first focus on " + describe(wxWindow::FindFocus());
+            keys(dialog, trail);
+            closed = testsupport::yieldAndPumpUntil([&] { return !dialog.IsModal(); }, 5000);
+        });
+        ASSERT_TRUE(clickClipEditorButton(CSlideshowVideoEditorPanelEditor::kEditKenBurns));
+        EXPECT_EQ(user.shown, 1);
+        EXPECT_TRUE(keyboard) << "the dialog has the keyboard";
+        EXPECT_TRUE(closed) << "the keys closed the dialog; " << trail;
+        EXPECT_EQ(help, 0) << "Help was pressed; " << trail;
+        const P<CKenBurnsParams> motion = picture->getKenBurns();
+        EXPECT_TRUE(motion && motion->getType() == 4) << "OK kept the motion; " << trail;
+    }
+
+    static std::string describe(const wxWindow* window)
+    {
+        if (!window)
+            return "nothing";
+        return wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+               window->GetLabel().utf8_string() + "\"";
+    }
+
+    static bool inEditor(const wxWindow* window)
+    {
+        for (; window; window = window->GetParent())
+            if (dynamic_cast<const graphics::components::CEditor*>(window))
+                return true;
+        return false;
     }
 
     KeysFrame* m_frame = nullptr;
@@ -198,6 +213,48 @@ private:
 };
 
 } // namespace
+
+// Return presses OK at once, and after the first Tab has put the focus in the rectangles' editor.
+void KenBurnsKeys::expectReturnPressesOk()
+{
+    openWithTwoPictures();
+    const KeysCase cases[] = {{"Return", "\r"}, {"Tab, then Return", "\t\r"}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        expectKeysPressOk(i, [&](wxDialog&, std::string&) { testsupport::typeOnKeyboard(m_display, cases[i].keys); });
+    }
+}
+
+// Tab and Shift+Tab lead the focus out of the rectangles' editor to the dialog's other controls as anywhere else:
+// from the editor, either way round, to OK, which Space presses.
+void KenBurnsKeys::expectTabLeavesTheEditor()
+{
+    openWithTwoPictures();
+    for (const bool backward : {false, true}) {
+        SCOPED_TRACE(backward ? "Shift+Tab" : "Tab");
+        expectKeysPressOk(backward ? 1 : 0, [&](wxDialog& dialog, std::string& trail) {
+            testsupport::typeOnKeyboard(m_display, "\t");
+            const bool entered = testsupport::yieldAndPumpUntil([] { return inEditor(wxWindow::FindFocus()); });
+            ASSERT_TRUE(entered) << "the first Tab puts the focus in the rectangles' editor; " << trail;
+            const wxWindow* ok = dialog.FindWindow(XRCID("OkButton"));
+            ASSERT_NE(ok, nullptr);
+            // Each key moves the focus on, round the dialog's controls; far fewer than these reach OK.
+            for (int step = 0; step < 20 && wxWindow::FindFocus() != ok; ++step) {
+                const wxWindow* before = wxWindow::FindFocus();
+                if (backward)
+                    testsupport::pressWithShift(m_display, '\t');
+                else
+                    testsupport::typeOnKeyboard(m_display, "\t");
+                const bool moved = testsupport::yieldAndPumpUntil([&] { return wxWindow::FindFocus() != before; });
+                trail += ", then " + describe(wxWindow::FindFocus());
+                if (!moved)
+                    break;
+            }
+            if (wxWindow::FindFocus() == ok)
+                testsupport::typeOnKeyboard(m_display, " ");
+        });
+    }
+}
 
 TEST_F(KenBurnsKeys, ReturnPressesOkUnderAWindowManager)
 {
@@ -213,4 +270,20 @@ TEST_F(KenBurnsKeys, ReturnPressesOkBare)
     if (ranElsewhere())
         return;
     expectReturnPressesOk();
+}
+
+TEST_F(KenBurnsKeys, TabLeavesTheEditorUnderAWindowManager)
+{
+    if (ranElsewhere())
+        return;
+    testsupport::CWindowManager manager;
+    ASSERT_EQ(manager.start(), "");
+    expectTabLeavesTheEditor();
+}
+
+TEST_F(KenBurnsKeys, TabLeavesTheEditorBare)
+{
+    if (ranElsewhere())
+        return;
+    expectTabLeavesTheEditor();
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -69,6 +70,7 @@
 #include "app/production/credits_wizard.h"
 #include "app/production/credits_wizard_pages.h"
 #include "app/production/credits_wizard_scrolling_page.h"
+#include "app/production/encode_status_dialog.h"
 #include "app/production/encode_wizard.h"
 #include "app/production/finished_encoding_dialog.h"
 #include "app/production/kenburns_dialog.h"
@@ -2622,14 +2624,16 @@ INSTANTIATE_TEST_SUITE_P(HeldReads, ProgramEndWithAHeldRead, testing::Values(fal
                              return info.param ? "OnAFileSystemThatHoldsReads" : "BehindTheThumbnailReadersHold";
                          });
 
-// TERM while a thread of the program is held in the kernel: the program ends as Quit ends it, without its question,
-// and its windows go with it at once, not when the share lets the thread go. A changed project is kept in the
-// autosave. The program runs in a process of its own, which this one signals and watches on the X server.
+// TERM while a thread of the program is held in the kernel, or while the program produces a video: the program ends
+// as Quit ends it, without its question, and its windows go with it at once, not when the share lets the thread go. A
+// changed project is kept in the autosave; a production ends as its Abort ends it. The program runs in a process of
+// its own, which this one signals and watches on the X server.
 struct TermRow
 {
     const char* name;
-    // What holds a thread on the share: a picture's read, the project file's read or the making of the saved file.
-    enum class Hold { picture, project, save } hold;
+    // What holds a thread on the share: a picture's read, the project file's read, the making of the saved file or
+    // the look-up of a file dropped on the window. Or no hold: a video being produced.
+    enum class Hold { picture, project, save, fileAdd, production } hold;
     // The project is changed before TERM comes, and so kept in the autosave.
     bool changed;
     // TERM comes while the question about the changed project is up.
@@ -2657,6 +2661,35 @@ protected:
         const std::string programFolder = std::getenv("LUMETTA_TERM_PROGRAM");
         const std::string project = std::getenv("LUMETTA_TERM_PROJECT");
         const std::string ready = std::getenv("LUMETTA_TERM_READY");
+        const std::string target = std::getenv("LUMETTA_TERM_TARGET");
+        // The production wizard answered for the target; the mark once its encode runs.
+        struct Producing : wxModalDialogHook
+        {
+            Producing(std::string target, std::string mark) : target(std::move(target)), ready(std::move(mark))
+            {
+                Register();
+                timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+                    for (wxWindow* window : wxTopLevelWindows)
+                        if (auto* status = dynamic_cast<med::CEncodeStatusDialog*>(window);
+                            status && status->IsShown() && status->isEncoding()) {
+                            std::ofstream(ready) << "producing";
+                            timer.Stop();
+                        }
+                });
+                timer.Start(20);
+            }
+            ~Producing() override { Unregister(); }
+            int Enter(wxDialog* dialog) override
+            {
+                if (auto* wizard = dynamic_cast<med::CEncodeWizard*>(dialog))
+                    testsupport::answerProductionWizard(*wizard, wxString::FromUTF8(target));
+                return wxID_NONE;
+            }
+            void Exit(wxDialog*) override {}
+            std::string target, ready;
+            wxTimer timer;
+        };
+        static std::unique_ptr<Producing> production;
         struct QuestionUp : wxModalDialogHook
         {
             explicit QuestionUp(std::string mark) : ready(std::move(mark)) { Register(); }
@@ -2672,10 +2705,22 @@ protected:
         };
         static std::unique_ptr<QuestionUp> question;
         const int code = testsupport::runProgramThen(
-            programFolder, {"-open", project}, [row, ready](med::CSlideshowMovieEditorFrame& frame) {
+            programFolder, {"-open", project}, [row, ready, target](med::CSlideshowMovieEditorFrame& frame) {
                 if (row.changed)
                     frame.markModified();
-                if (row.hold == TermRow::Hold::save) {
+                if (row.hold == TermRow::Hold::production) {
+                    production = std::make_unique<Producing>(target, ready);
+                    frame.CallAfter([&frame] {
+                        wxCommandEvent produce(wxEVT_MENU, med::CSlideshowMovieEditorFrame::kProduceFirstId);
+                        produce.SetEventObject(&frame);
+                        frame.ProcessWindowEvent(produce);
+                    });
+                } else if (row.hold == TermRow::Hold::fileAdd) {
+                    std::ofstream(ready) << "adding";
+                    frame.CallAfter([&frame, target] {
+                        frame.dropFilesOnTrackList(wxArrayString(1, wxString::FromUTF8(target)), wxPoint(-1, -1));
+                    });
+                } else if (row.hold == TermRow::Hold::save) {
                     wxCommandEvent save(wxEVT_MENU, med::CSlideshowMovieEditorFrame::kSaveProjectId);
                     save.SetEventObject(&frame);
                     frame.ProcessWindowEvent(save);
@@ -2689,6 +2734,7 @@ protected:
                 }
             });
         EXPECT_EQ(code, med::kExitNormal);
+        production.reset();
     }
 
     // The program's windows on the X server: those that name its process, at any depth (a window manager frames
@@ -2763,8 +2809,28 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
         // A project whose reads are held: the load that -open starts waits in the kernel.
         system->addFile("held2.sedprj", projectText, true);
         projectPath = system->pathOf("held2.sedprj");
-    } else {
+    } else if (row.hold == TermRow::Hold::save) {
         system->holdNewFiles();
+    } else {
+        projectPath = stage.media + "/local.sedprj";
+        std::ofstream(projectPath) << projectText;
+    }
+    std::string target;
+    if (row.hold == TermRow::Hold::fileAdd) {
+        // A picture dropped on the window from the share: the gathering's look-up of it waits in the kernel.
+        const std::string local = stage.media + "/dropped.png";
+        kestrel::media::testgen::writePicture(local, kestrel::media::testgen::PictureSpec{});
+        system->addFile("dropped.png", testsupport::readFileText(local), false);
+        system->holdLookupsOf("dropped.png");
+        target = system->pathOf("dropped.png");
+    } else if (row.hold == TermRow::Hold::production) {
+        // A show long enough that its production is still under way when TERM comes.
+        std::ofstream(projectPath) << "<movieeditor version=\"2\" slideshow=\"true\"><title name=\"x\"/>"
+                                      "<display-system norm=\"pal\" aspect-ratio=\"16:9\"/><tracks><picture "
+                                      "filename=\"file://"
+                                   << stage.first << "\" duration=\"36000\"/></tracks></movieeditor>";
+        target = stage.media + "/term.wmv";
+        std::remove(target.c_str());
     }
     const std::string ready = stage.media + "/ready";
     std::remove(ready.c_str());
@@ -2777,6 +2843,7 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
     ::setenv("LUMETTA_TERM_PROGRAM", stage.programFolder.c_str(), 1);
     ::setenv("LUMETTA_TERM_PROJECT", projectPath.c_str(), 1);
     ::setenv("LUMETTA_TERM_READY", ready.c_str(), 1);
+    ::setenv("LUMETTA_TERM_TARGET", target.c_str(), 1);
     ::setenv("LUMETTA_TERM_RUNTIME", std::getenv("XDG_RUNTIME_DIR"), 1);
     std::fflush(stdout);
     pid_t child = 0;
@@ -2793,6 +2860,10 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
             return system->waitingReads() > 0;
         case TermRow::Hold::picture:
             return system->waitingReads() > 0 && testsupport::pathExists(ready);
+        case TermRow::Hold::fileAdd:
+            return system->waitingLookups() > 0 && testsupport::pathExists(ready);
+        case TermRow::Hold::production:
+            return testsupport::pathExists(ready);
         }
         return false;
     };
@@ -2846,6 +2917,14 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
     if (row.hold == TermRow::Hold::save) {
         EXPECT_EQ(testsupport::readFileText(system->pathOf(project)), projectText) << "the old project stays whole";
     }
+    if (row.hold == TermRow::Hold::production) {
+        // Under its own name or the one it is written under until it is whole.
+        std::string left;
+        for (const auto& entry : std::filesystem::directory_iterator(stage.media))
+            if (entry.path().filename().string().find("term.wmv") != std::string::npos)
+                left += " " + entry.path().filename().string();
+        EXPECT_EQ(left, "") << "the unfinished video is removed, as Abort removes it";
+    }
     system.reset();
     std::remove(folders.autosaveFile.c_str());
 }
@@ -2857,7 +2936,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TermRow{"DuringASaveWhoseWriteIsHeld", TermRow::Hold::save, true, false},
                     TermRow{"DuringTheQuestionAboutTheChangedProject", TermRow::Hold::picture, true, true},
                     TermRow{"IntIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGINT},
-                    TermRow{"HupIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGHUP}),
+                    TermRow{"HupIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGHUP},
+                    TermRow{"DuringAFileAddWhoseLookUpIsHeld", TermRow::Hold::fileAdd, false, false},
+                    TermRow{"DuringAProduction", TermRow::Hold::production, false, false}),
     [](const testing::TestParamInfo<TermRow>& info) { return std::string(info.param.name); });
 
 } // namespace
