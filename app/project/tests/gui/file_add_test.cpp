@@ -52,6 +52,7 @@
 #include "tests/support/held_share_guard.h"
 #include "tests/support/held_share_heartbeat.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/own_process.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
@@ -693,6 +694,11 @@ class FileAddHeldShare : public FileAdd
 protected:
     void SetUp() override
     {
+        // In a process of its own: what the toolkit learnt of the window manager here outlasts the case, and a later
+        // case without one would wait for it to give its window the keyboard.
+        m_elsewhere = testsupport::ranInAProcessOfItsOwn();
+        if (m_elsewhere)
+            return;
         ASSERT_EQ(m_manager.start(), "");
         FileAdd::SetUp();
         std::string reason;
@@ -705,6 +711,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_elsewhere)
+            return;
         getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(30000));
         if (m_system)
             m_system->release();
@@ -725,6 +733,7 @@ protected:
         {}
     };
 
+    bool m_elsewhere = false;
     testsupport::CWindowManager m_manager;
     std::unique_ptr<testsupport::CHeldFileSystem> m_system;
     wxString m_held;
@@ -736,6 +745,8 @@ protected:
 // its time, names it in a box, and adds the pictures that answered.
 TEST_F(FileAddHeldShare, APictureWhoseLookUpHangsIsLeftOutAndNamedWhileTheWindowAnswers)
 {
+    if (m_elsewhere)
+        return;
     testsupport::CClipboardOwner owner(lumetta::test::path("CLIPBOARD_OWNER"));
     ASSERT_TRUE(owner.isReady());
     m_frame->pictureDuration = 5;
@@ -800,6 +811,8 @@ TEST_F(FileAddHeldShare, APictureWhoseLookUpHangsIsLeftOutAndNamedWhileTheWindow
 // at once; nothing is added.
 TEST_F(FileAddHeldShare, TheWindowManagersCloseEndsAGatheringHeldByTheShare)
 {
+    if (m_elsewhere)
+        return;
     m_frame->pictureDuration = 5;
     m_system->holdLookupsOf("held.png");
     const testsupport::CHeldShareGuard guard(*m_system, std::chrono::seconds(10));
