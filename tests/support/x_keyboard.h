@@ -39,42 +39,35 @@ inline bool typeOnKeyboard(Display* display, const std::string& text)
     return true;
 }
 
-// A letter pressed with Control held, as a user gives a command from the keyboard (Ctrl+V); false when the display
-// or XTest is missing.
-inline bool pressWithControl(Display* display, char letter)
+// A key pressed while a modifier key is held; false when the display or XTest is missing.
+inline bool pressHolding(Display* display, KeySym modifier, KeySym keysym)
 {
     using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
     static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
     if (!fakeKey || !display)
         return false;
-    const unsigned int control = XKeysymToKeycode(display, XK_Control_L);
-    const unsigned int key =
-        XKeysymToKeycode(display, static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter))));
-    fakeKey(display, control, True, 0);
+    const unsigned int held = XKeysymToKeycode(display, modifier);
+    const unsigned int key = XKeysymToKeycode(display, keysym);
+    fakeKey(display, held, True, 0);
     fakeKey(display, key, True, 0);
     fakeKey(display, key, False, 0);
-    fakeKey(display, control, False, 0);
+    fakeKey(display, held, False, 0);
     XFlush(display);
     return true;
 }
 
-// A key pressed with Shift held: Shift+Tab ('\t') steps the focus backward; false when the display or XTest is
-// missing.
+// A letter pressed with Control held, as a user gives a command from the keyboard (Ctrl+V).
+inline bool pressWithControl(Display* display, char letter)
+{
+    return pressHolding(display, XK_Control_L, static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter))));
+}
+
+// A key pressed with Shift held: Shift+Tab ('\t') steps the focus backward.
 inline bool pressWithShift(Display* display, char letter)
 {
-    using FakeKey = int (*)(Display*, unsigned int, int, unsigned long);
-    static const auto fakeKey = reinterpret_cast<FakeKey>(::dlsym(RTLD_DEFAULT, "XTestFakeKeyEvent"));
-    if (!fakeKey || !display)
-        return false;
-    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
-    const unsigned int key = XKeysymToKeycode(
-        display, letter == '\t' ? XK_Tab : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter))));
-    fakeKey(display, shift, True, 0);
-    fakeKey(display, key, True, 0);
-    fakeKey(display, key, False, 0);
-    fakeKey(display, shift, False, 0);
-    XFlush(display);
-    return true;
+    return pressHolding(display, XK_Shift_L,
+                        letter == '\t' ? XK_Tab
+                                       : static_cast<KeySym>(std::tolower(static_cast<unsigned char>(letter))));
 }
 
 // A button (the left one unless told) pressed and released at a point of the screen; false when the display or

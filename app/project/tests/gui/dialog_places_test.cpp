@@ -28,11 +28,11 @@
 #include "app/project/files/project_file_opening.h"
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
+#include "app/project/tests/gui/window_case_of_its_own.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "engine/tests/media_gen/media_gen.h"
 #include "rows_draw_show.h"
-#include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/x_keyboard.h"
@@ -203,43 +203,10 @@ wxRect placeOnceStill(Display* display, const wxWindow& window)
 
 // Each case runs alone in a process of its own, with the program, a window manager, an X connection of its own and a
 // folder for its files.
-class DialogPlacesUnderAWindowManager : public testing::Test
+class DialogPlacesUnderAWindowManager : public main_window_test::WindowCaseOfItsOwn<PlacesFrame>
 {
 protected:
-    void SetUp() override
-    {
-        m_elsewhere = testsupport::ranInAProcessOfItsOwn();
-        if (m_elsewhere)
-            return;
-        ASSERT_TRUE(main_window_test::prepareProgram());
-        ASSERT_EQ(m_manager.start(), "");
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        folder = wxFileName::CreateTempFileName("places");
-        wxRemoveFile(folder);
-        wxFileName::Mkdir(folder);
-    }
-    void TearDown() override
-    {
-        if (m_elsewhere)
-            return;
-        main_window_test::closeWindow(frame);
-        testsupport::flushEvents();
-        if (display)
-            XCloseDisplay(display);
-        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
-        main_window_test::releaseProgram();
-    }
-    // The case ran in a process of its own; this one has nothing more to do.
-    bool ranElsewhere() const { return m_elsewhere; }
-
-    Display* display = nullptr;
-    wxString folder;
-    PlacesFrame* frame = nullptr;
-
-private:
-    bool m_elsewhere = false;
-    testsupport::CWindowManager m_manager;
+    DialogPlacesUnderAWindowManager() : WindowCaseOfItsOwn("places", true) {}
 };
 
 } // namespace

@@ -24,12 +24,12 @@
 #include "app/project/main_frame/slideshow_editor_frame.h"
 #include "app/project/tests/gui/main_window_test_support.h"
 #include "app/project/tests/gui/rows_draw_show.h"
+#include "app/project/tests/gui/window_case_of_its_own.h"
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_items.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "graphics/editor/editor.h"
 #include "render/model/kenburns_params.h"
-#include "tests/support/own_process.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
 #include "tests/support/x_keyboard.h"
@@ -54,34 +54,10 @@ struct KeysCase
     const char* keys;
 };
 
-class KenBurnsKeys : public testing::Test
+class KenBurnsKeys : public main_window_test::WindowCaseOfItsOwn<KeysFrame>
 {
 protected:
-    void SetUp() override
-    {
-        m_elsewhere = testsupport::ranInAProcessOfItsOwn();
-        if (m_elsewhere)
-            return;
-        ASSERT_TRUE(main_window_test::prepareProgram());
-        m_folder = wxFileName::CreateTempFileName("kenburnskeys");
-        wxRemoveFile(m_folder);
-        wxFileName::Mkdir(m_folder);
-    }
-    void TearDown() override
-    {
-        if (m_elsewhere)
-            return;
-        wxUIActionSimulator().MouseUp();
-        main_window_test::closeWindow(m_frame);
-        testsupport::flushEvents();
-        if (m_display)
-            XCloseDisplay(m_display);
-        wxFileName::Rmdir(m_folder, wxPATH_RMDIR_RECURSIVE);
-        main_window_test::releaseProgram();
-    }
-
-    // The case ran in a process of its own; this one has nothing more to do.
-    bool ranElsewhere() const { return m_elsewhere; }
+    KenBurnsKeys() : WindowCaseOfItsOwn("kenburnskeys", false) {}
 
     void expectReturnPressesOk();
     void expectTabLeavesTheEditor();
@@ -89,43 +65,32 @@ protected:
     // The window with two pictures, settled where the clicks aim.
     void openWithTwoPictures()
     {
-        m_display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_display, nullptr);
-        m_frame = main_window_test::openWindow<KeysFrame>();
+        frame = main_window_test::openWindow<KeysFrame>();
         for (const char name : std::string("ab")) {
-            const wxString path = m_folder + "/" + name + ".png";
+            const wxString path = folder + "/" + name + ".png";
             wxImage image(64, 36);
             image.SetRGB(wxRect(0, 0, 64, 36), 60 * (name - 'a' + 1), 90, 160);
             ASSERT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG));
-            projecttest::addPictureItem(*m_frame->getTrackList(), wxFileName(path), 5, -1);
+            projecttest::addPictureItem(*frame->getTrackList(), wxFileName(path), 5, -1);
         }
-        m_frame->layoutTrackList();
-        ASSERT_TRUE(testsupport::settledOnScreen(*m_frame));
+        frame->layoutTrackList();
+        ASSERT_TRUE(testsupport::settledOnScreen(*frame));
     }
 
     std::vector<P<CTrackListBoxPictureItem>> pictures()
     {
         std::vector<P<CTrackListBoxPictureItem>> found;
-        CDynamicRowListBoxRowImpl& row = m_frame->getTrackList()->getMainRow();
+        CDynamicRowListBoxRowImpl& row = frame->getTrackList()->getMainRow();
         for (int i = 0; i < row.getItemCount(); ++i)
             if (auto* picture = dynamic_cast<CTrackListBoxPictureItem*>(row.getItem(i).get()))
                 found.emplace_back(picture);
         return found;
     }
 
-    void click(const wxPoint& screen)
-    {
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(screen);
-        testsupport::yieldAndPumpUntil([] { return false; }, 5);
-        mouse.MouseClick();
-        testsupport::yieldAndPumpUntil([] { return false; }, 10);
-    }
-
     // The clip editor's on-screen button, once the editor shows it; false when it does not.
     bool clickClipEditorButton(int id)
     {
-        auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(m_frame->getClipEditor());
+        auto* panel = dynamic_cast<CSlideshowVideoEditorPanelEditor*>(frame->getClipEditor());
         if (!panel)
             return false;
         P<graphics::components::CGraphicScreenControl> button;
@@ -141,7 +106,7 @@ protected:
         graphics::components::CEditor* editor = panel->getEditor();
         const graphics::CDoublePoint at = editor->GetControlPosition(*button);
         const graphics::CDoublePoint size = editor->GetControlSize(*button);
-        click(
+        main_window_test::clickAt(
             editor->ClientToScreen(wxPoint(static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2))));
         return true;
     }
@@ -154,9 +119,9 @@ protected:
     {
         const P<CTrackListBoxPictureItem> picture = pictures().at(i);
         ASSERT_FALSE(picture->getKenBurns() && picture->getKenBurns()->getType() == 4);
-        click(main_window_test::screenPointOf(*m_frame->getTrackList(), picture,
-                                              (picture->getStart() + picture->getEnd()) / 2));
-        ASSERT_EQ(m_frame->getTrackList()->getSelection().size(), 1u);
+        main_window_test::clickAt(main_window_test::screenPointOf(*frame->getTrackList(), picture,
+                                                                  (picture->getStart() + picture->getEnd()) / 2));
+        ASSERT_EQ(frame->getTrackList()->getSelection().size(), 1u);
 
         int help = 0;
         bool keyboard = false, closed = false;
@@ -203,13 +168,6 @@ protected:
                 return true;
         return false;
     }
-
-    KeysFrame* m_frame = nullptr;
-    Display* m_display = nullptr;
-    wxString m_folder;
-
-private:
-    bool m_elsewhere = false;
 };
 
 } // namespace
@@ -221,7 +179,7 @@ void KenBurnsKeys::expectReturnPressesOk()
     const KeysCase cases[] = {{"Return", "\r"}, {"Tab, then Return", "\t\r"}};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        expectKeysPressOk(i, [&](wxDialog&, std::string&) { testsupport::typeOnKeyboard(m_display, cases[i].keys); });
+        expectKeysPressOk(i, [&](wxDialog&, std::string&) { testsupport::typeOnKeyboard(display, cases[i].keys); });
     }
 }
 
@@ -233,7 +191,7 @@ void KenBurnsKeys::expectTabLeavesTheEditor()
     for (const bool backward : {false, true}) {
         SCOPED_TRACE(backward ? "Shift+Tab" : "Tab");
         expectKeysPressOk(backward ? 1 : 0, [&](wxDialog& dialog, std::string& trail) {
-            testsupport::typeOnKeyboard(m_display, "\t");
+            testsupport::typeOnKeyboard(display, "\t");
             const bool entered = testsupport::yieldAndPumpUntil([] { return inEditor(wxWindow::FindFocus()); });
             ASSERT_TRUE(entered) << "the first Tab puts the focus in the rectangles' editor; " << trail;
             const wxWindow* ok = dialog.FindWindow(XRCID("OkButton"));
@@ -242,16 +200,16 @@ void KenBurnsKeys::expectTabLeavesTheEditor()
             for (int step = 0; step < 20 && wxWindow::FindFocus() != ok; ++step) {
                 const wxWindow* before = wxWindow::FindFocus();
                 if (backward)
-                    testsupport::pressWithShift(m_display, '\t');
+                    testsupport::pressWithShift(display, '\t');
                 else
-                    testsupport::typeOnKeyboard(m_display, "\t");
+                    testsupport::typeOnKeyboard(display, "\t");
                 const bool moved = testsupport::yieldAndPumpUntil([&] { return wxWindow::FindFocus() != before; });
                 trail += ", then " + describe(wxWindow::FindFocus());
                 if (!moved)
                     break;
             }
             if (wxWindow::FindFocus() == ok)
-                testsupport::typeOnKeyboard(m_display, " ");
+                testsupport::typeOnKeyboard(display, " ");
         });
     }
 }

@@ -15,6 +15,7 @@
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include "app/core/catalogues/plugin_manager.h"
 #include "app/production/new_project_wizard.h"
@@ -24,6 +25,7 @@
 #include "render/enginelink/kestrel_handler.h"
 #include "tests/support/dialog_step.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/window_checks.h"
 
 namespace main_window_test {
 
@@ -64,6 +66,16 @@ inline void closeWindow(wxFrame* frame)
     if (frame)
         frame->Destroy();
     wxTheApp->ProcessPendingEvents();
+}
+
+// A click of the pointer at a point of the screen, moved there first as a hand moves it.
+inline void clickAt(const wxPoint& screen)
+{
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(screen);
+    testsupport::yieldAndPumpUntil([] { return false; }, 5);
+    mouse.MouseClick();
+    testsupport::yieldAndPumpUntil([] { return false; }, 10);
 }
 
 // The screen point of a time of the list, moved by dx pixels, that hits the item (in the middle of the rows that do).

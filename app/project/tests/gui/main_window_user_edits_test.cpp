@@ -197,14 +197,7 @@ protected:
     {
         return main_window_test::screenPointOf(*m_frame->getTrackList(), item, time, dx);
     }
-    void click(const wxPoint& screen)
-    {
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(screen);
-        testsupport::yieldAndPumpUntil([] { return false; }, 5);
-        mouse.MouseClick();
-        testsupport::yieldAndPumpUntil([] { return false; }, 10);
-    }
+    void click(const wxPoint& screen) { main_window_test::clickAt(screen); }
     // The pointer pressed at one point, moved in steps to another and released there, as a hand drags.
     void dragOnScreen(const wxPoint& from, const wxPoint& to)
     {

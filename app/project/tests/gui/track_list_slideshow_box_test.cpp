@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -111,6 +112,21 @@ protected:
     P<CTrackListBoxPictureItem> addPicture(const char* name = "a.jpg")
     {
         return projecttest::addPictureItem(*m_list, wxFileName("/pictures/" + wxString(name)), 5, -1);
+    }
+
+    // Pictures a, b and c of 5 s laid out with 2 s transitions, then a made 8 s long and fixed: a paste of it gives c
+    // that length.
+    std::pair<P<CTrackListBoxPictureItem>, P<CTrackListBoxPictureItem>> threePicturesTheFirstFixedAt8()
+    {
+        const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
+        addPicture("b.jpg");
+        const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
+        projecttest::layOut(*m_list, nullptr, 5, 2);
+        EXPECT_TRUE(projecttest::editShowItemOf(*m_list, a.get(), [](CShowItem& item) {
+            item.length = 8;
+            item.autoResizable = false;
+        }));
+        return {a, c};
     }
 
     static P<CCreditsWizardResult> credits(std::int32_t position)
@@ -811,14 +827,7 @@ TEST_F(SlideshowBox, ADeleteTakesTheItemsOutOfTheShowAndTheRowsFollow)
 // by an edit of the show, and the rows follow it and the layout that comes after.
 TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
 {
-    const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
-    addPicture("b.jpg");
-    const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
-    projecttest::layOut(*m_list, nullptr, 5, 2);
-    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, a.get(), [](CShowItem& item) {
-        item.length = 8;
-        item.autoResizable = false;
-    }));
+    const auto [a, c] = threePicturesTheFirstFixedAt8();
     projecttest::layOut(*m_list, nullptr, 5, 2);
     ASSERT_EQ(describeMain(), "P0-8 T8-10 P10-15 T15-17 P17-22");
     projecttest::CShowEditCounter changes(m_list->getShow(), CShowChange::changed, ShowTrack::main);
@@ -840,14 +849,7 @@ TEST_F(SlideshowBox, APasteEditsTheShowsItemAndTheRowsFollow)
 // paste onto it, or its title put back or moved, changes neither the rows nor the show, and makes no step.
 TEST_F(SlideshowBox, ARowItemTheShowNoLongerHoldsIsWrittenByNoEdit)
 {
-    const P<CTrackListBoxPictureItem> a = addPicture("a.jpg");
-    addPicture("b.jpg");
-    const P<CTrackListBoxPictureItem> c = addPicture("c.jpg");
-    projecttest::layOut(*m_list, nullptr, 5, 2);
-    ASSERT_TRUE(projecttest::editShowItemOf(*m_list, a.get(), [](CShowItem& item) {
-        item.length = 8;
-        item.autoResizable = false;
-    }));
+    const auto [a, c] = threePicturesTheFirstFixedAt8();
     const P<CTrackListBoxSubtitleItem> title = m_list->addTitle({}, 1, 2, -1, 0);
     const P<CTrackListBoxSubtitleItem> other = m_list->addTitle({}, 2, 2, -1, 0);
     CShow& show = *m_list->getShow();

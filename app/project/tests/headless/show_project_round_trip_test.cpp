@@ -437,23 +437,61 @@ TEST_F(ShowProjectFiles, ASnapshotInMemoryMadeBeforehandWritesTheSameProject)
     }
 }
 
+// An edit made between a snapshot's slices, by its name.
+struct SnapshotEdit
+{
+    const char* name;
+    std::function<void(CShow&)> edit;
+};
+
+// For each case, a snapshot of a fresh show taken in slices of no time, the edit made after each slice: it becomes
+// whole in no more than two slices beyond those of the show left alone, and writes the show as the edits left it.
+void expectSnapshotWholeUnderSteadyEdits(const std::function<P<CShow>()>& makeShow,
+                                         const std::vector<SnapshotEdit>& cases, int fewestSlicesAlone)
+{
+    const auto slicesLeftAlone = [&] {
+        const P<CShow> show = makeShow();
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
+        int slices = 1;
+        while (!snapshot->takeMore(std::chrono::seconds(0)))
+            ++slices;
+        return slices;
+    }();
+    ASSERT_GT(slicesLeftAlone, fewestSlicesAlone);
+    for (const SnapshotEdit& c : cases) {
+        SCOPED_TRACE(c.name);
+        const P<CShow> show = makeShow();
+        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
+        int slices = 1;
+        bool whole = false;
+        // A slice of no time takes a few hundred items; an edit follows each.
+        while (!(whole = snapshot->takeMore(std::chrono::seconds(0))) && slices <= slicesLeftAlone + 2) {
+            c.edit(*show);
+            ++slices;
+        }
+        if (!whole) {
+            ADD_FAILURE() << slices << " slices without the snapshot becoming whole, " << slicesLeftAlone
+                          << " for the show left alone";
+            continue;
+        }
+        const std::string expected = composeShowProjectBytes(*show);
+        ProjectBytes out;
+        snapshot->write(out, std::uint64_t(-1));
+        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
+    }
+}
+
 // A snapshot taken a slice at a time while the show changes between its slices holds the show as it stands when its
 // last slice ends: what an edit changed of the items taken already is taken again, never a mix of before and after.
 // Once whole, it hears the show no more.
 TEST_F(ShowProjectFiles, ASnapshotTakenInSlicesHoldsTheShowAsItStandsAtItsLastSlice)
 {
-    using Edit = std::function<void(CShow&)>;
     const auto turn = [](std::size_t index) {
         return [index](CShow& show) {
             show.changeItem(ShowTrack::main, index, [](CShowItem& item) { item.rotation += 1; });
         };
     };
-    struct EditCase
-    {
-        const char* name;
-        Edit edit;
-    };
-    const EditCase cases[] = {
+    const SnapshotEdit cases[] = {
         {"nothing", [](CShow&) {}},
         {"a picture taken turned", turn(1)},
         {"a picture not taken yet turned", [&](CShow& show) { turn(show.getItems(ShowTrack::main).size() - 2)(show); }},
@@ -488,7 +526,7 @@ TEST_F(ShowProjectFiles, ASnapshotTakenInSlicesHoldsTheShowAsItStandsAtItsLastSl
          }},
         {"cleared", [](CShow& show) { show.clear(); }},
     };
-    for (const EditCase& c : cases) {
+    for (const SnapshotEdit& c : cases) {
         SCOPED_TRACE(c.name);
         const P<CShow> show = everyKindShow(700);
         const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
@@ -512,18 +550,12 @@ TEST_F(ShowProjectFiles, ASnapshotTakenInSlicesHoldsTheShowAsItStandsAtItsLastSl
 // becomes whole in about the slices of a show left alone, and holds the show as it stands after the edits.
 TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheShowIsEditedNearItsStartAfterEachSlice)
 {
-    using Edit = std::function<void(CShow&)>;
     const auto picture = [](const CShow& show, std::size_t from) {
         while (show.getItem(ShowTrack::main, from).kind != ShowItemKind::picture)
             ++from;
         return from;
     };
-    struct EditCase
-    {
-        const char* name;
-        Edit edit;
-    };
-    const EditCase cases[] = {
+    const std::vector<SnapshotEdit> cases = {
         {"a picture deleted as the window deletes, the show laid out again",
          [&](CShow& show) {
              show.removeItems({show.getItem(ShowTrack::main, picture(show, 3)).id});
@@ -542,36 +574,7 @@ TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheShowIsEditedNearIt
                  show.removeItem(ShowTrack::titles, 0);
          }},
     };
-    const auto slicesLeftAlone = [&] {
-        const P<CShow> show = everyKindShow(3000);
-        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
-        int slices = 1;
-        while (!snapshot->takeMore(std::chrono::seconds(0)))
-            ++slices;
-        return slices;
-    }();
-    ASSERT_GT(slicesLeftAlone, 10);
-    for (const EditCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const P<CShow> show = everyKindShow(3000);
-        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
-        int slices = 1;
-        bool whole = false;
-        // A slice of no time takes a few hundred items; an edit follows each.
-        while (!(whole = snapshot->takeMore(std::chrono::seconds(0))) && slices <= slicesLeftAlone + 2) {
-            c.edit(*show);
-            ++slices;
-        }
-        if (!whole) {
-            ADD_FAILURE() << slices << " slices without the snapshot becoming whole, " << slicesLeftAlone
-                          << " for the show left alone";
-            continue;
-        }
-        const std::string expected = composeShowProjectBytes(*show);
-        ProjectBytes out;
-        snapshot->write(out, std::uint64_t(-1));
-        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
-    }
+    expectSnapshotWholeUnderSteadyEdits([&] { return everyKindShow(3000); }, cases, 10);
 }
 
 // The same for the titles: each edit of a title taken cut their copy back to its place, so that a user editing the
@@ -590,14 +593,8 @@ TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheTitlesAreEditedNea
         }
         return show;
     };
-    using Edit = std::function<void(CShow&)>;
-    struct EditCase
-    {
-        const char* name;
-        Edit edit;
-    };
     const auto last = [](const CShow& show) { return show.getItems(ShowTrack::titles).size() - 1; };
-    const EditCase cases[] = {
+    const std::vector<SnapshotEdit> cases = {
         {"a title taken out", [](CShow& show) { show.removeItem(ShowTrack::titles, 1); }},
         {"a title put in",
          [](CShow& show) {
@@ -613,34 +610,7 @@ TEST_F(ShowProjectFiles, ASnapshotInSlicesBecomesWholeWhileTheTitlesAreEditedNea
              show.changeItem(ShowTrack::titles, 1, [](CShowItem& title) { title.document = textDocument("Changed"); });
          }},
     };
-    const auto slicesLeftAlone = [&] {
-        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*titledShow());
-        int slices = 1;
-        while (!snapshot->takeMore(std::chrono::seconds(0)))
-            ++slices;
-        return slices;
-    }();
-    ASSERT_GT(slicesLeftAlone, 6);
-    for (const EditCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const P<CShow> show = titledShow();
-        const P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
-        int slices = 1;
-        bool whole = false;
-        while (!(whole = snapshot->takeMore(std::chrono::seconds(0))) && slices <= slicesLeftAlone + 2) {
-            c.edit(*show);
-            ++slices;
-        }
-        if (!whole) {
-            ADD_FAILURE() << slices << " slices without the snapshot becoming whole, " << slicesLeftAlone
-                          << " for the show left alone";
-            continue;
-        }
-        const std::string expected = composeShowProjectBytes(*show);
-        ProjectBytes out;
-        snapshot->write(out, std::uint64_t(-1));
-        EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
-    }
+    expectSnapshotWholeUnderSteadyEdits(titledShow, cases, 6);
 }
 
 // What no reader of XML can read is not written: the project's write is refused, its reason given, rather than
