@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -28,12 +29,18 @@ wxString readWords(const char* key, const char* english)
     return peru::localizeWx(key, english);
 }
 
-// What the read's thread holds: the window's thread reads it only once the read has ended.
-struct CHeldRead
+// The waits under way, the innermost last, each with its ask to end as Cancel. The window's thread only.
+std::vector<bool*>& readWaits()
+{
+    static std::vector<bool*> waits;
+    return waits;
+}
+
+// What a picture's read holds: the window's thread reads it only once the read has ended.
+struct CHeldPicture
 {
     wxString path;
     bool keepBytes = false;
-    bool ok = false;
     wxImage image;
     CPictureBytes read;
 };
@@ -45,15 +52,12 @@ void SetPictureReadLimitForTests(std::chrono::milliseconds limit)
     g_limitForTests = limit.count();
 }
 
-PictureReadOutcome ReadPictureFileAside(wxWindow* parent, const wxString& path, wxImage& image, CPictureBytes* read)
+PictureReadOutcome ReadFileAside(wxWindow* parent, const wxString& path, std::function<bool()> read)
 {
     // The handlers are added on this thread: the read would add them on its own, racing the window's.
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
-    const auto held = std::make_shared<CHeldRead>();
-    // A copy that shares no buffer with the caller's string: the read may outlive it.
-    held->path = wxString(path.wc_str());
-    held->keepBytes = read != nullptr;
+    const wxString name = wxFileName(path).GetFullName();
 
     const std::int64_t forTests = g_limitForTests;
     const auto limit = forTests > 0 ? std::chrono::milliseconds(forTests) : kPictureReadLimit;
@@ -63,11 +67,19 @@ PictureReadOutcome ReadPictureFileAside(wxWindow* parent, const wxString& path, 
     peru::P<peru::ISignal> cancel;
     std::optional<peru::CKeyStandIn> keys;
     bool cancelled = false;
+    bool endAsked = false;
     bool whole = false;
+    // Set by the read's thread; looked at once it has ended.
+    const auto ok = std::make_shared<bool>(false);
     {
         // Nothing is edited under the read; the progress made later is not disabled.
         const wxWindowDisabler disabled;
+        readWaits().push_back(&endAsked);
         const auto waiting = [&] {
+            if (endAsked) {
+                cancelled = true;
+                return false;
+            }
             const auto now = std::chrono::steady_clock::now();
             if (now - started >= limit)
                 return false;
@@ -75,7 +87,7 @@ PictureReadOutcome ReadPictureFileAside(wxWindow* parent, const wxString& path, 
                 if (const components::DownloadStatusMaker make = components::getDownloadStatusMaker()) {
                     status = make(parent);
                     wxString text = readWords("graphics.PictureRead.Reading", "Reading %FILE%");
-                    text.Replace("%FILE%", wxFileName(held->path).GetFullName());
+                    text.Replace("%FILE%", name);
                     status->setStatusText(text);
                     cancel = status->getAbortSignal();
                     status->getWindow()->CentreOnParent(wxBOTH);
@@ -97,31 +109,53 @@ PictureReadOutcome ReadPictureFileAside(wxWindow* parent, const wxString& path, 
         };
         try {
             whole = peru::win32::runAside(
-                [held](peru::win32::CAsideRun&) {
+                [ok, read = std::move(read)](peru::win32::CAsideRun&) {
                     // The program's end does not wait for a read the share holds.
                     const peru::CReadingThreadMark mark;
                     // A file that is no picture is told by the caller's box, not the toolkit's log window.
                     wxLogNull quiet;
-                    held->ok = held->keepBytes ? LoadPictureFileAsRead(held->path, held->image, held->read)
-                                               : LoadPictureFile(held->path, held->image);
+                    *ok = read();
                 },
                 waiting);
         } catch (...) {
             whole = true;
-            held->ok = false;
+            *ok = false;
         }
+        std::erase(readWaits(), &endAsked);
         keys.reset();
         if (status)
             status->getWindow()->Destroy();
     }
     if (!whole)
         return cancelled ? PictureReadOutcome::cancelled : PictureReadOutcome::notInTime;
-    if (!held->ok || !held->image.IsOk())
-        return PictureReadOutcome::unreadable;
+    return *ok ? PictureReadOutcome::read : PictureReadOutcome::unreadable;
+}
+
+PictureReadOutcome ReadPictureFileAside(wxWindow* parent, const wxString& path, wxImage& image, CPictureBytes* read)
+{
+    const auto held = std::make_shared<CHeldPicture>();
+    // A copy that shares no buffer with the caller's string: the read may outlive it.
+    held->path = wxString(path.wc_str());
+    held->keepBytes = read != nullptr;
+    const PictureReadOutcome outcome = ReadFileAside(parent, path, [held] {
+        const bool ok = held->keepBytes ? LoadPictureFileAsRead(held->path, held->image, held->read)
+                                        : LoadPictureFile(held->path, held->image);
+        return ok && held->image.IsOk();
+    });
+    if (outcome != PictureReadOutcome::read)
+        return outcome;
     image = held->image;
     if (read)
         *read = held->read;
-    return PictureReadOutcome::read;
+    return outcome;
+}
+
+bool CancelFileReadAside()
+{
+    if (readWaits().empty())
+        return false;
+    *readWaits().back() = true;
+    return true;
 }
 
 void TellPictureNotInTime(wxWindow* parent, const wxString& path)

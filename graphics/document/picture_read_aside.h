@@ -2,6 +2,7 @@
 // A user's picture read for a window on a thread of its own: a file on a network share whose reads hang holds the
 // read in the kernel for as long as the share hangs, and the window, its Cancel and its Quit must not wait with it.
 #include <chrono>
+#include <functional>
 
 #include <wx/image.h>
 #include <wx/string.h>
@@ -27,10 +28,19 @@ enum class PictureReadOutcome {
     cancelled,
 };
 
-// The picture as LoadPictureFileAsRead reads it (as LoadPictureFile does when `read` is null). The windows are
-// disabled meanwhile and the window's thread goes on with its events; the progress shows over the parent. The image
-// and the bytes are set only for a picture read.
+// The file read by `read` on a thread of its own, which answers whether the file gave what was asked. It keeps what it
+// read in what it holds itself (the read may outlive the wait), and the caller looks at that only after `read`. The
+// windows are disabled meanwhile and the window's thread goes on with its events; the progress names the file over
+// the parent. Nothing the read makes may be a window's (a bitmap neither): the caller makes those once it has come.
+PictureReadOutcome ReadFileAside(wxWindow* parent, const wxString& path, std::function<bool()> read);
+
+// The picture as LoadPictureFileAsRead reads it (as LoadPictureFile does when `read` is null), through ReadFileAside.
+// The image and the bytes are set only for a picture read.
 PictureReadOutcome ReadPictureFileAside(wxWindow* parent, const wxString& path, wxImage& image, CPictureBytes* read);
+
+// Ends the wait of the innermost read under way as its Cancel, as the program's end asked from outside does (its
+// thread is left to end on its own); whether one was under way. The window's thread only.
+bool CancelFileReadAside();
 
 // The box that names the file which did not answer in time.
 void TellPictureNotInTime(wxWindow* parent, const wxString& path);

@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
+#include "graphics/document/picture_file.h"
 #include "graphics/editor/drag_controller.h"
 #include "graphics/editor/drag_infos.h"
 #include "graphics/editor/editor_commands.h"
@@ -184,6 +185,9 @@ public:
     peru::P<COperation> MakeEditOperation(CGraphicElement* element);
     virtual peru::P<COperation> EditText(CGraphicText* element);
     virtual peru::P<COperation> LoadAnimation(animation::CGraphicAnimationImage* element);
+    // The operation that gives the element the animation of the file (a GIF or a zip of pictures); null, after a box
+    // saying why, when the file cannot be read or gives no answer in time.
+    peru::P<COperation> LoadAnimationFile(animation::CGraphicAnimationImage* element, const wxString& path);
     virtual peru::P<COperation> EditTable(CGraphicTable* element);
     virtual peru::P<COperation> LoadImage(CGraphicImage* element);
     // The operation that gives the element the file's picture; null, after a box saying why, when the file cannot be
@@ -248,6 +252,9 @@ public:
     // The background picture: an image tagged "background" covering the background frame at the
     // bottom of the z-order. Without a picture LoadBackground asks for a file.
     peru::P<CGraphicElement> LoadBackground(const wxBitmap* picture);
+    // The file's picture as the background; null, after a box saying why, when the file cannot be read or gives no
+    // answer in time.
+    peru::P<CGraphicElement> LoadBackgroundFile(const wxString& path);
     void ChangeBackground(CGraphicImage* image);
     void ClearBackground();
     peru::P<CGraphicElement> AcquireImage(bool asImage);
@@ -405,6 +412,8 @@ private:
     // Adds to the step the growth (and, back onto the page, the move) the edited text needs to show whole.
     void fitTextBox(COperationStackElement& stack, const peru::P<CGraphicElement>& element,
                     const wxRichTextBuffer& buffer);
+    // The picture as the background, covering the background frame.
+    peru::P<CGraphicElement> placeBackground(const wxBitmap& picture, const CPictureBytes& read);
     // Runs the removal, the insertion and the move to the bottom as one step.
     peru::P<CGraphicElement> installBackground(const peru::P<COperationDeleteElement>& removal,
                                                const peru::P<CGraphicElement>& background);

@@ -14,6 +14,7 @@
 #include "graphics/document/graphic_text.h"
 #include "graphics/document/picture_file.h"
 #include "graphics/document/picture_preview.h"
+#include "graphics/document/picture_read_aside.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
 #include "graphics/editor/editor.h"
@@ -286,47 +287,70 @@ peru::P<CGraphicElement> CEditor::installBackground(const peru::P<COperationDele
 
 peru::P<CGraphicElement> CEditor::LoadBackground(const wxBitmap* picture)
 {
+    if (!GetDocument())
+        return nullptr;
+    if (picture)
+        return placeBackground(*picture, CPictureBytes());
+    wxString valid = clipboardText("graphics.CEditor.Files", "All valid formats %FORMATS%");
+    valid.Replace("%FORMATS%", "(*.png,*.jpg,*.bmp,*.gif,*.tif)|*.png;*.jpg;*.bmp;*.gif;*.tif");
+    wxString all = clipboardText("graphics.CGraphicImage.AllFiles", "All files %FORMATS%");
+    all.Replace("%FORMATS%", "(*.*)|*.*");
+    wxFileDialog dialog(wxGetTopLevelParent(this),
+                        clipboardText("graphics.CEditor.OpenDialog", "Open Background Image"), m_lastPaths[1].GetPath(),
+                        wxString(), valid + "|" + all, wxFD_OPEN);
+    AddPicturePreview(dialog);
+    dialog.CentreOnParent(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK)
+        return nullptr;
+    return LoadBackgroundFile(dialog.GetPath());
+}
+
+peru::P<CGraphicElement> CEditor::LoadBackgroundFile(const wxString& path)
+{
+    if (!GetDocument())
+        return nullptr;
+    wxImage image;
+    CPictureBytes read;
+    wxBitmap loaded;
+    switch (ReadPictureFileAside(this, path, image, &read)) {
+    case PictureReadOutcome::read:
+        loaded = wxBitmap(image);
+        break;
+    case PictureReadOutcome::unreadable:
+        break;
+    case PictureReadOutcome::notInTime:
+        TellPictureNotInTime(this, path);
+        return nullptr;
+    case PictureReadOutcome::cancelled:
+        return nullptr;
+    }
+    if (!loaded.IsOk()) {
+        wxMessageBox(clipboardText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
+                     clipboardText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
+        return nullptr;
+    }
+    DispatchPendingEvents();
+    m_lastPaths[1] = wxFileName::DirName(wxFileName(path).GetPath());
+    if (m_listener)
+        m_listener->OnImageFileChosen(1, m_lastPaths[1]);
+    return placeBackground(loaded, read);
+}
+
+peru::P<CGraphicElement> CEditor::placeBackground(const wxBitmap& picture, const CPictureBytes& read)
+{
+    // The read of a file may have let the window's events run: the document is asked for again.
     const peru::P<CGraphicContainer> document = GetDocument();
     if (!document)
         return nullptr;
-    wxBitmap loaded;
-    CPictureBytes read;
-    if (!picture) {
-        wxString valid = clipboardText("graphics.CEditor.Files", "All valid formats %FORMATS%");
-        valid.Replace("%FORMATS%", "(*.png,*.jpg,*.bmp,*.gif,*.tif)|*.png;*.jpg;*.bmp;*.gif;*.tif");
-        wxString all = clipboardText("graphics.CGraphicImage.AllFiles", "All files %FORMATS%");
-        all.Replace("%FORMATS%", "(*.*)|*.*");
-        wxFileDialog dialog(wxGetTopLevelParent(this),
-                            clipboardText("graphics.CEditor.OpenDialog", "Open Background Image"),
-                            m_lastPaths[1].GetPath(), wxString(), valid + "|" + all, wxFD_OPEN);
-        AddPicturePreview(dialog);
-        dialog.CentreOnParent(wxBOTH);
-        if (dialog.ShowModal() != wxID_OK)
-            return nullptr;
-        const wxString path = dialog.GetPath();
-        wxImage image;
-        if (LoadPictureFileAsRead(path, image, read))
-            loaded = wxBitmap(image);
-        if (!loaded.IsOk()) {
-            wxMessageBox(clipboardText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
-                         clipboardText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
-            return nullptr;
-        }
-        DispatchPendingEvents();
-        m_lastPaths[1] = wxFileName::DirName(wxFileName(path).GetPath());
-        if (m_listener)
-            m_listener->OnImageFileChosen(1, m_lastPaths[1]);
-        picture = &loaded;
-    }
     peru::P<COperationDeleteElement> removal;
     createOperation(removal, document, wxString());
     VisitBackgroundElements(*removal);
     const CDoubleRect frame = GetBackgroundFrame();
     const peru::P<CGraphicElement> background = CGraphicImage::Create();
-    const CDoubleSize size = clipboardCoveringSize(picture->GetWidth(), picture->GetHeight(), frame);
+    const CDoubleSize size = clipboardCoveringSize(picture.GetWidth(), picture.GetHeight(), frame);
     background->SetSize(size.width, size.height);
     background->SetCenter(frame.getCenter());
-    AsGraphicImage(background.get())->SetBitmapAsRead(*picture, read);
+    AsGraphicImage(background.get())->SetBitmapAsRead(picture, read);
     return installBackground(removal, background);
 }
 

@@ -1,6 +1,7 @@
 // Editing an element's content through the dialog of its kind, and the identifier commands.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -14,6 +15,7 @@
 #include "framework/core/toolkit/glue.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
+#include "graphics/document/animation/gif_frames.h"
 #include "graphics/document/element_types.h"
 #include "graphics/document/graphic_image.h"
 #include "graphics/document/graphic_shape.h"
@@ -387,29 +389,61 @@ peru::P<COperation> CEditor::LoadAnimation(animation::CGraphicAnimationImage* el
     if (path.empty())
         return nullptr;
     DispatchPendingEvents();
-    const wxFileName file(path);
+    return LoadAnimationFile(element, path);
+}
+
+peru::P<COperation> CEditor::LoadAnimationFile(animation::CGraphicAnimationImage* element, const wxString& path)
+{
+    if (!element)
+        return nullptr;
+    // Read as pictures on the read's thread; the frames, bitmaps, are made here once they have come.
+    struct CHeldAnimation
+    {
+        wxString path;
+        bool gif = false;
+        animation::CGifFrames composed;
+        std::vector<wxImage> pictures;
+    };
+    const auto held = std::make_shared<CHeldAnimation>();
+    // A copy that shares no buffer with the caller's string: the read may outlive it.
+    held->path = wxString(path.wc_str());
+    held->gif = wxFileName(path).GetExt().IsSameAs("gif", false);
+    // Held by the element, which a read that lasts must not see go.
+    const peru::P<CGraphicElement> edited(element);
     // A file that is no readable GIF or archive of pictures, or one beyond the pixel budget, leaves nothing to
     // apply.
-    peru::P<animation::IAnimation> loaded;
-    bool read = false;
-    if (file.GetExt().IsSameAs("gif", false)) {
-        peru::P<animation::CGIFAnimation> gif = animation::CGIFAnimation::Create();
-        read = gif->DecodeFrames(file);
-        loaded = gif;
-    } else {
-        peru::P<animation::CAnimation> frames = animation::CAnimation::Create();
-        read = frames->LoadFromZip(file);
-        loaded = frames;
-    }
-    if (!read) {
+    const PictureReadOutcome outcome = ReadFileAside(this, path, [held] {
+        const wxFileName file(held->path);
+        return held->gif ? animation::CGIFAnimation::ReadGifFrames(file, held->composed)
+                         : animation::CAnimation::ReadZipPictures(file, wxDefaultSize, held->pictures);
+    });
+    switch (outcome) {
+    case PictureReadOutcome::read:
+        break;
+    case PictureReadOutcome::unreadable:
         wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
                      editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
         return nullptr;
+    case PictureReadOutcome::notInTime:
+        TellPictureNotInTime(this, path);
+        return nullptr;
+    case PictureReadOutcome::cancelled:
+        return nullptr;
+    }
+    peru::P<animation::IAnimation> loaded;
+    if (held->gif) {
+        peru::P<animation::CGIFAnimation> gif = animation::CGIFAnimation::Create();
+        gif->TakeFrames(held->composed);
+        loaded = gif;
+    } else {
+        peru::P<animation::CAnimation> frames = animation::CAnimation::Create();
+        for (const wxImage& picture : held->pictures)
+            frames->AddFrame(wxBitmap(picture));
+        loaded = frames;
     }
     loaded->SetLoop(true);
 
     const wxString name = editingText("graphics.CGraphicImage.ChangeAnimation", "Change Animation");
-    const peru::P<CGraphicElement> edited(element);
     peru::P<COperationChangeAnimation> change;
     createOperation(change, peru::P<CGraphicContainer>(), name);
     change->SetAnimation(loaded);

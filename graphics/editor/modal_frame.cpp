@@ -19,6 +19,7 @@
 #include "framework/core/toolkit/key_stand_in.h"
 #include "framework/core/toolkit/screen_fit.h"
 #include "framework/platform/toolkit/window_state.h"
+#include "graphics/document/picture_read_aside.h"
 
 namespace graphics::components {
 
@@ -375,6 +376,9 @@ bool modalRunUnderWay()
 bool endInnermostModalRun()
 {
     if (peru::win32::cancelToolkitDialogs())
+        return true;
+    // A read of the user's file waits inside the run that asked for it, its windows disabled.
+    if (CancelFileReadAside())
         return true;
     std::vector<wxWindow*> runs;
     for (const wxWeakRef<CModalFrame>& frame : runningFrames())

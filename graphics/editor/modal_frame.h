@@ -118,8 +118,9 @@ private:
 
 // Whether a modal frame or a modal dialog of the program runs now: the windows under it take no commands meanwhile.
 bool modalRunUnderWay();
-// Ends the innermost modal run as its Cancel: a box GTK runs itself, else the one modal frame or dialog the runs left
-// enabled. Whether there was one. The runs around it are ended one at a time, each once the one inside has returned.
+// Ends the innermost modal run as its Cancel: a box GTK runs itself, else the wait for a read of the user's file
+// (ReadFileAside), else the one modal frame or dialog the runs left enabled. Whether there was one. The runs around it
+// are ended one at a time, each once the one inside has returned.
 bool endInnermostModalRun();
 
 // Answers for "wxFrame" nodes of subclass "CModalFrame". It must sit before the stock frame handler,

@@ -179,6 +179,17 @@ bool zipFrameHeaderPixels(wxInputStream& zip, std::uint64_t& pixels)
 bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
 {
     ClearFrames();
+    std::vector<wxImage> pictures;
+    if (!ReadZipPictures(archive, size, pictures))
+        return false;
+    for (const wxImage& picture : pictures)
+        m_frames.emplace_back(picture);
+    return !IsEmpty();
+}
+
+bool CAnimation::ReadZipPictures(const wxFileName& archive, const wxSize& size, std::vector<wxImage>& frames)
+{
+    frames.clear();
     wxLogNull quiet;
     const std::unique_ptr<wxInputStream> file = peru::openRegularFileInput(archive.GetFullPath());
     if (!file)
@@ -222,7 +233,7 @@ bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
             continue;
         read += bytes.size();
         if (read > kMaxZipAnimationBytes) {
-            ClearFrames();
+            frames.clear();
             return false;
         }
         wxImage image;
@@ -231,7 +242,7 @@ bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
         // What the decoder made, held to what the headers promised.
         decoded += static_cast<std::uint64_t>(image.GetWidth()) * static_cast<std::uint64_t>(image.GetHeight());
         if (decoded > kMaxDecodedPixels) {
-            ClearFrames();
+            frames.clear();
             return false;
         }
         if (size.x >= 0 || size.y >= 0) {
@@ -239,9 +250,9 @@ bool CAnimation::LoadFromZip(const wxFileName& archive, const wxSize& size)
             // A box that leaves nothing to show still gives a picture of one pixel.
             image.Rescale(std::max(1, fitted.x), std::max(1, fitted.y), wxIMAGE_QUALITY_HIGH);
         }
-        m_frames.emplace_back(image);
+        frames.push_back(image);
     }
-    return !IsEmpty();
+    return !frames.empty();
 }
 
 void CAnimation::Write(wxXmlNode* node, IResourceOutputStore* store)
@@ -291,20 +302,28 @@ peru::P<IAnimation> CGIFAnimation::NewInstance() const
 
 bool CGIFAnimation::DecodeFrames(const wxFileName& file)
 {
+    CGifFrames composed;
+    if (!ReadGifFrames(file, composed))
+        return false;
+    TakeFrames(composed);
+    return true;
+}
+
+bool CGIFAnimation::ReadGifFrames(const wxFileName& file, CGifFrames& composed)
+{
     wxLogNull quiet;
     const std::unique_ptr<wxInputStream> stream = peru::openRegularFileInput(file.GetFullPath());
-    if (!stream)
-        return false;
-    CGifFrames composed;
-    if (!ComposeGifFrames(*stream, composed))
-        return false;
+    return stream && ComposeGifFrames(*stream, composed);
+}
+
+void CGIFAnimation::TakeFrames(const CGifFrames& composed)
+{
     ClearFrames();
     m_size = composed.size;
     for (std::size_t i = 0; i < composed.frames.size(); ++i) {
         m_frames.emplace_back(composed.frames[i], 32);
         m_delays.push_back(composed.delays[i]);
     }
-    return true;
 }
 
 void CGIFAnimation::Write(wxXmlNode* node, IResourceOutputStore* store)

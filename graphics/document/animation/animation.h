@@ -7,6 +7,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/string.h>
 #include <wx/xml/xml.h>
 
@@ -20,6 +21,8 @@ struct IResourceOutputStore;
 } // namespace graphics
 
 namespace graphics::animation {
+
+struct CGifFrames;
 
 struct IAnimation : public virtual peru::IBase
 {
@@ -104,6 +107,9 @@ public:
     // Pictures that cannot be read are left out. True when a frame was loaded; on false the
     // animation is empty.
     bool LoadFromZip(const wxFileName& archive, const wxSize& size = wxDefaultSize);
+    // The frames LoadFromZip loads, as pictures, in their order: on any thread, a bitmap being made only on the
+    // window's. True when there is one.
+    static bool ReadZipPictures(const wxFileName& archive, const wxSize& size, std::vector<wxImage>& frames);
     // The delay as stored: -1 when none.
     std::int32_t GetStoredDelay() const { return m_delay; }
 
@@ -129,6 +135,11 @@ public:
 
     // False when the file is no readable GIF (or too large), leaving the animation as it was.
     bool DecodeFrames(const wxFileName& file);
+    // The frames DecodeFrames takes, as pictures: on any thread. False when the file is no readable GIF (or too
+    // large).
+    static bool ReadGifFrames(const wxFileName& file, CGifFrames& composed);
+    // The frames read, made bitmaps: the window's thread only.
+    void TakeFrames(const CGifFrames& composed);
 
     std::int32_t GetDelay() const override;
     void ClearFrames() override;

@@ -32,6 +32,7 @@
 
 #include "framework/core/thread/reading_threads.h"
 #include "framework/core/thread/thread.h"
+#include "graphics/document/animation/animation_image.h"
 #include "graphics/document/base64_resources.h"
 #include "graphics/document/clipboard.h"
 #include "graphics/document/download_status.h"
@@ -45,6 +46,7 @@
 #include "graphics/editor/editor.h"
 #include "graphics/editor/element_dialogs.h"
 #include "graphics/editor/element_operations.h"
+#include "graphics/editor/modal_frame.h"
 #include "graphics/editor/tests/document_xml.h"
 #include "tests/support/crafted_pictures.h"
 #include "tests/support/held_file_system.h"
@@ -590,21 +592,19 @@ std::unique_ptr<IDownloadStatus> commandsReadStatus(wxWindow* parent)
     return std::make_unique<CCommandsReadStatus>(parent);
 }
 
-// A picture chosen on a share whose reads never return, as a hung network share's (the chooser itself is left out: its
-// preview reads the file too): the editor goes on with its events
-// while the read is held; Cancel on its progress, or the time limit with a box naming the file, ends the load with
-// nothing changed, and a read let go in time gives the picture as ever.
-TEST_F(EditorCommands, APictureWhoseReadIsHeldEndsAtCancelOrTheTimeLimitWithNothingChanged)
+// A file chosen on a share whose reads never return, as a hung network share's (the chooser itself is left out: its
+// preview reads the file too): an image element's picture, the background picture, a GIF and a zip of pictures for an
+// animation element. The editor goes on with its events while the read is held; Cancel on its progress, the time limit
+// with a box naming the file, or the program's end asked from outside (which ends the innermost run as its Cancel)
+// ends the load with nothing changed, and a read let go in time loads the file as ever.
+TEST_F(EditorCommands, AFileWhoseReadIsHeldEndsAtCancelTheTimeLimitOrTheProgramsEndWithNothingChanged)
 {
-    enum class End { cancel, limit, letGo };
-    std::string reason;
-    std::unique_ptr<testsupport::CHeldFileSystem> share =
-        testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
-    if (!share)
-        GTEST_SKIP() << reason;
+    enum class What { image, background, gif, zip };
+    enum class End { cancel, limit, programEnd, letGo };
     const wxString source = commandsPicture(40, 20);
     std::ifstream in(source.utf8_string(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string png{std::istreambuf_iterator<char>(in), {}};
+    in.close();
     wxRemoveFile(source);
     const DownloadStatusMaker before = getDownloadStatusMaker();
     setDownloadStatusMaker(&commandsReadStatus);
@@ -618,69 +618,139 @@ TEST_F(EditorCommands, APictureWhoseReadIsHeldEndsAtCancelOrTheTimeLimitWithNoth
         }
     } restore{before};
 
-    for (const End end : {End::cancel, End::limit, End::letGo}) {
-        SCOPED_TRACE(static_cast<int>(end));
-        const std::string name = "held" + std::to_string(static_cast<int>(end)) + ".png";
-        share->addFile(name, bytes, true);
-        const wxString path = wxString::FromUTF8(share->pathOf(name));
-        SetPictureReadLimitForTests(end == End::limit ? std::chrono::milliseconds(1500) : std::chrono::milliseconds(0));
-        const peru::P<CGraphicElement> image = add(CGraphicImage::Create());
-        image->SetSize(100, 100);
-        select({image});
-        const int history = historyCount();
-        CCommandsReadStatus::cancel = nullptr;
-
-        // Ticks only while the window's thread dispatches: once the read is held it acts as the user would.
-        int ticksWhileHeld = 0;
-        wxTimer user;
-        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (share->waitingReads() < 1)
-                return;
-            ++ticksWhileHeld;
-            if (end == End::cancel && CCommandsReadStatus::cancel && CCommandsReadStatus::cancel->IsShownOnScreen()) {
-                wxCommandEvent click(wxEVT_BUTTON, CCommandsReadStatus::cancel->GetId());
-                click.SetEventObject(CCommandsReadStatus::cancel);
-                CCommandsReadStatus::cancel->ProcessWindowEvent(click);
+    for (const What what : {What::image, What::background, What::gif, What::zip}) {
+        // A share of its own for each kind: the last case lets its reads go for good.
+        std::string reason;
+        std::unique_ptr<testsupport::CHeldFileSystem> share =
+            testsupport::CHeldFileSystem::mount(wxFileName::GetTempDir().utf8_string(), reason);
+        if (!share)
+            GTEST_SKIP() << reason;
+        for (const End end : {End::cancel, End::limit, End::programEnd, End::letGo}) {
+            SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(what) << ", end " << static_cast<int>(end));
+            const std::string name = "held" + std::to_string(static_cast<int>(end)) +
+                                     (what == What::gif   ? ".gif"
+                                      : what == What::zip ? ".zip"
+                                                          : ".png");
+            share->addFile(name,
+                           what == What::gif   ? testsupport::tinyFramesGif(40, 20, 3)
+                           : what == What::zip ? testsupport::zipBytes({{"1.png", png}, {"2.png", png}})
+                                               : png,
+                           true);
+            const wxString path = wxString::FromUTF8(share->pathOf(name));
+            SetPictureReadLimitForTests(end == End::limit ? std::chrono::milliseconds(1500)
+                                                          : std::chrono::milliseconds(0));
+            peru::P<CGraphicElement> element;
+            if (what != What::background) {
+                element =
+                    add(what == What::image ? CGraphicImage::Create() : animation::CGraphicAnimationImage::Create());
+                element->SetSize(100, 100);
+                select({element});
             }
-            if (end == End::letGo && ticksWhileHeld == 5)
-                share->release();
-        });
-        user.Start(20);
-        {
-            // A window held by the read fails here instead of hanging: the share lets go by itself.
-            const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(8));
-            wxString box;
-            peru::P<COperation> load;
-            // As the editor's command does once the file is chosen.
-            wxTEST_DIALOG(load = editor->LoadImageFile(AsGraphicImage(image.get()), path),
-                          CCommandsBoxText(&box).Optional());
-            if (load)
-                editor->ExecuteOperation(load);
-            user.Stop();
-            EXPECT_FALSE(guard.released()) << "the editor waited for the held read";
-            if (end == End::limit)
-                EXPECT_TRUE(box.Contains(path)) << box;
-            else
-                EXPECT_TRUE(box.empty()) << box;
+            const int history = historyCount();
+            const int count = document->GetCount();
+            CCommandsReadStatus::cancel = nullptr;
+
+            // Ticks only while the window's thread dispatches: once the read is held it acts as the user would, or
+            // as the program's end does at each of its turns.
+            int ticksWhileHeld = 0;
+            bool endedARun = false;
+            wxTimer user;
+            user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (share->waitingReads() < 1)
+                    return;
+                ++ticksWhileHeld;
+                if (end == End::cancel && CCommandsReadStatus::cancel &&
+                    CCommandsReadStatus::cancel->IsShownOnScreen()) {
+                    wxCommandEvent click(wxEVT_BUTTON, CCommandsReadStatus::cancel->GetId());
+                    click.SetEventObject(CCommandsReadStatus::cancel);
+                    CCommandsReadStatus::cancel->ProcessWindowEvent(click);
+                }
+                if (end == End::programEnd && ticksWhileHeld >= 3 && !endedARun)
+                    endedARun = endInnermostModalRun();
+                if (end == End::letGo && ticksWhileHeld == 5)
+                    share->release();
+            });
+            user.Start(20);
+            {
+                // A window held by the read fails here instead of hanging: the share lets go by itself.
+                const testsupport::CHeldShareGuard guard(*share, std::chrono::seconds(8));
+                wxString box;
+                // As the editor's commands do once the file is chosen.
+                switch (what) {
+                case What::image: {
+                    peru::P<COperation> load;
+                    wxTEST_DIALOG(load = editor->LoadImageFile(AsGraphicImage(element.get()), path),
+                                  CCommandsBoxText(&box).Optional());
+                    if (load)
+                        editor->ExecuteOperation(load);
+                    break;
+                }
+                case What::background:
+                    wxTEST_DIALOG(editor->LoadBackgroundFile(path), CCommandsBoxText(&box).Optional());
+                    break;
+                case What::gif:
+                case What::zip: {
+                    peru::P<COperation> load;
+                    wxTEST_DIALOG(load = editor->LoadAnimationFile(
+                                      dynamic_cast<animation::CGraphicAnimationImage*>(element.get()), path),
+                                  CCommandsBoxText(&box).Optional());
+                    if (load)
+                        editor->ExecuteOperation(load);
+                    break;
+                }
+                }
+                user.Stop();
+                EXPECT_FALSE(guard.released()) << "the editor waited for the held read";
+                if (end == End::limit)
+                    EXPECT_TRUE(box.Contains(path)) << box;
+                else
+                    EXPECT_TRUE(box.empty()) << box;
+            }
+            EXPECT_GE(ticksWhileHeld, 3) << "the window did not answer while the read was held";
+            if (end == End::programEnd) {
+                EXPECT_TRUE(endedARun) << "the program's end found the read's wait to end";
+            }
+            const bool loaded = end == End::letGo;
+            EXPECT_EQ(historyCount(), history + (loaded ? 1 : 0));
+            switch (what) {
+            case What::image: {
+                const wxBitmap* bitmap = AsGraphicImage(element.get())->GetBitmap();
+                EXPECT_EQ(bitmap ? bitmap->GetSize() : wxDefaultSize, loaded ? wxSize(40, 20) : wxDefaultSize);
+                EXPECT_NEAR(element->GetSize().height, loaded ? 50 : 100, 1e-6);
+                if (loaded) {
+                    EXPECT_EQ(undoName(), "Change Image");
+                }
+                break;
+            }
+            case What::background:
+                ASSERT_EQ(document->GetCount(), count + (loaded ? 1 : 0));
+                if (loaded) {
+                    const peru::P<CGraphicElement> background = document->GetElement(0);
+                    EXPECT_TRUE(background->HasTag("background"));
+                    const wxBitmap* bitmap = AsGraphicImage(background.get())->GetBitmap();
+                    EXPECT_EQ(bitmap ? bitmap->GetSize() : wxDefaultSize, wxSize(40, 20));
+                    EXPECT_EQ(undoName(), "Change Background");
+                }
+                break;
+            case What::gif:
+            case What::zip: {
+                const auto* animated = dynamic_cast<animation::CGraphicAnimationImage*>(element.get());
+                const peru::P<animation::IAnimation> animation = animated->GetAnimation();
+                EXPECT_EQ(animation ? wxSize(animation->GetWidth(), animation->GetHeight()) : wxDefaultSize,
+                          loaded ? wxSize(40, 20) : wxDefaultSize);
+                EXPECT_NEAR(element->GetSize().height, loaded ? 50 : 100, 1e-6);
+                if (loaded) {
+                    EXPECT_EQ(undoName(), "Change Animation");
+                }
+                break;
+            }
+            }
+            EXPECT_TRUE(frame->IsEnabled()) << "the window stayed disabled";
         }
-        EXPECT_GE(ticksWhileHeld, 3) << "the window did not answer while the read was held";
-        if (end == End::letGo) {
-            const wxBitmap* bitmap = AsGraphicImage(image.get())->GetBitmap();
-            ASSERT_TRUE(bitmap);
-            EXPECT_EQ(bitmap->GetSize(), wxSize(40, 20));
-            EXPECT_NEAR(image->GetSize().height, 50, 1e-6);
-            EXPECT_EQ(historyCount(), history + 1);
-            EXPECT_EQ(undoName(), "Change Image");
-        } else {
-            EXPECT_FALSE(AsGraphicImage(image.get())->GetBitmap());
-            EXPECT_NEAR(image->GetSize().height, 100, 1e-6);
-            EXPECT_EQ(historyCount(), history);
-        }
-        EXPECT_TRUE(frame->IsEnabled()) << "the window stayed disabled";
+        share->release();
+        EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }))
+            << "the reads ended once they were let go";
     }
-    share->release();
-    EXPECT_TRUE(testsupport::yieldAndPumpUntil([] { return peru::readingThreadsUnderWay() == 0; }))
-        << "the reads ended once they were let go";
 }
 
 // A PNG whose header claims width x height pixels and whose data ends at once.
