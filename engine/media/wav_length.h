@@ -7,9 +7,13 @@
 // would walk gigabytes for more.
 #pragma once
 
+#include "engine/media/file_view.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrel::media {
 
@@ -53,5 +57,22 @@ std::optional<WavLength> readWavLength(const std::string& path);
 // through four million chunks or read 32 MiB. Nothing when the chunks run to the file's end sooner, or for any other
 // file.
 std::optional<int64_t> readWavChunksEnd(const std::string& path);
+
+// A WAV of any coding as the demuxer is to see it where the walk to its samples is too long: its RIFF header (its size
+// that of the view), its ds64, format and fact chunks, and its data chunk with the samples, nothing else; the bytes
+// are the file's but for the sizes. Nothing for a file that is no WAV or whose header does not hold together.
+struct WavSoundView
+{
+    std::vector<FilePiece> pieces;
+    // As in WavLayout.
+    bool beyondDeclaredSize = false;
+    bool beyondDemuxerWalk = false;
+};
+std::optional<WavSoundView> readWavSoundView(const std::string& path);
+
+// The texts of a WAV's list of texts (LIST INFO), the first one before its samples or else the first after them, no
+// larger than any the demuxer reads (16 MiB), named as the demuxer names them ("title", "artist", ...; one it has no
+// name for by its own four letters). Sound read other than by the demuxer, or through a view, keeps them so.
+std::vector<std::pair<std::string, std::string>> readWavInfoTags(const std::string& path);
 
 } // namespace kestrel::media
