@@ -133,15 +133,17 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
     // Samples of any other coding that lie past what the demuxer walks to are shown to it in a view of the file that
     // holds the header's chunks and the samples only, the walk left out; its decoders read them as in any WAV.
     AVIOContext* view = nullptr;
+    std::optional<WavTextsPlace> texts = given ? std::optional<WavTextsPlace>(wav->texts) : std::nullopt;
     if (!given && (!wav || !rawSamplesFormat(*wav)))
         if (const std::optional<WavSoundView> sound = readWavSoundView(path);
             sound && sound->beyondDemuxerWalk && !sound->beyondDeclaredSize) {
             view = openFileView(path, sound->pieces);
             given = view ? av_find_input_format("wav") : nullptr;
-            if (!given)
+            if (given)
+                texts = sound->texts;
+            else
                 closeFileView(view);
         }
-    const bool ownTexts = given != nullptr;
     // A WAV is shown to the demuxer only as far as its chunks may go: it walks what follows the declared samples for
     // further chunks, eight bytes at a time through zeros (gigabytes of them after a recording cut short in a file
     // made long before it), when it opens the file and again when its sound ends.
@@ -179,9 +181,9 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
     }
     // The demuxer read the texts of the files it walked; those of the others are read here, and named as it names
     // them.
-    if (ownTexts)
+    if (texts)
         try {
-            for (const auto& [name, text] : readWavInfoTags(path))
+            for (const auto& [name, text] : readWavInfoTags(path, *texts))
                 av_dict_set(&(*format)->metadata, name.c_str(), text.c_str(), 0);
         } catch (const std::bad_alloc&) {
         }

@@ -322,6 +322,12 @@ std::optional<Walk> walkToSamples(const CFile& file, int64_t fileSize, CChunkHea
     }
 }
 
+WavTextsPlace textsPlace(const Walk& walk)
+{
+    return {walk.texts ? walk.texts->at : -1,
+            walk.data.body() + static_cast<int64_t>(walk.dataBytes + (walk.dataBytes & 1u))};
+}
+
 } // namespace
 
 std::optional<int64_t> readWavChunksEnd(const std::string& path)
@@ -389,6 +395,7 @@ std::optional<WavLayout> readWavLayout(const std::string& path)
     layout.dataBytes = walk->dataBytes;
     layout.beyondDeclaredSize = walk->beyondDeclaredSize;
     layout.beyondDemuxerWalk = walk->beyondDemuxerWalk;
+    layout.texts = textsPlace(*walk);
     return layout;
 }
 
@@ -405,6 +412,7 @@ std::optional<WavSoundView> readWavSoundView(const std::string& path)
     WavSoundView view;
     view.beyondDeclaredSize = walk->beyondDeclaredSize;
     view.beyondDemuxerWalk = walk->beyondDemuxerWalk;
+    view.texts = textsPlace(*walk);
     const auto put = [](std::string& bytes, uint32_t value) {
         for (int i = 0; i < 4; ++i)
             bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -476,25 +484,25 @@ std::vector<std::pair<std::string, std::string>> parseTexts(const std::vector<ui
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> readWavInfoTags(const std::string& path)
+std::vector<std::pair<std::string, std::string>> readWavInfoTags(const std::string& path, const WavTextsPlace& place)
 {
     const CFile file(path);
     if (!file.open())
         return {};
     const int64_t fileSize = file.size();
     CChunkHeads heads(file, fileSize);
-    const std::optional<Walk> walk = walkToSamples(file, fileSize, heads, true);
-    if (!walk)
-        return {};
-    std::optional<ChunkHead> texts = walk->texts;
-    // The demuxer walks on past the samples for texts too, as far as our walk may go.
-    if (!texts && !walk->beyondDeclaredSize) {
-        CChunkHeads after(file, fileSize);
-        for (int64_t at = walk->data.body() + static_cast<int64_t>(walk->dataBytes + (walk->dataBytes & 1u));;) {
-            const std::optional<ChunkHead> head = after.at(at);
+    std::optional<ChunkHead> texts;
+    if (place.before >= 0) {
+        texts = heads.at(place.before);
+        if (!texts || !isTexts(heads, *texts))
+            return {};
+    } else {
+        // The demuxer walks on past the samples for texts too, as far as our walk may go.
+        for (int64_t at = place.samplesEnd; at >= 12;) {
+            const std::optional<ChunkHead> head = heads.at(at);
             if (!head)
-                break;
-            if (isTexts(after, *head)) {
+                return {};
+            if (isTexts(heads, *head)) {
                 texts = head;
                 break;
             }
@@ -503,9 +511,8 @@ std::vector<std::pair<std::string, std::string>> readWavInfoTags(const std::stri
     }
     if (!texts)
         return {};
-    std::vector<uint8_t> body(texts->size - 4);
-    const uint64_t available = static_cast<uint64_t>(fileSize - texts->body() - 4);
-    body.resize(std::min<uint64_t>(body.size(), available));
+    std::vector<uint8_t> body(
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(texts->size) - 4, fileSize - texts->body() - 4)));
     if (!file.read(texts->body() + 4, body.data(), body.size()))
         return {};
     return parseTexts(body);

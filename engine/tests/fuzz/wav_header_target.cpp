@@ -54,9 +54,9 @@ int wavHeader(const std::uint8_t* data, std::size_t size)
             wavExpect(!piece.bytes.empty() || (piece.from >= 12 && static_cast<std::uint64_t>(piece.from) <= fileSize &&
                                                piece.length <= fileSize - static_cast<std::uint64_t>(piece.from)),
                       "the view's pieces lie within the file");
+        for (const auto& [name, text] : media::readWavInfoTags(path, view->texts))
+            wavExpect(!name.empty() && name.size() <= 10 && text.size() < fileSize, "texts the file holds");
     }
-    for (const auto& [name, text] : media::readWavInfoTags(path))
-        wavExpect(!name.empty() && name.size() <= 10 && text.size() < fileSize, "texts the file holds");
     if (const auto end = media::readWavChunksEnd(path))
         wavExpect(*end >= 12 && static_cast<std::uint64_t>(*end) <= fileSize, "the chunks end within the file");
     ::unlink(path.c_str());
