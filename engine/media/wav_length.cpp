@@ -252,7 +252,8 @@ bool isTexts(CChunkHeads& heads, const ChunkHead& head)
            heads.listType(head, listType) && std::memcmp(listType, "INFO", 4) == 0;
 }
 
-// The chunks up to a WAV's samples, walked as readWavLayout walks them.
+// What the walk of a WAV's chunks finds by its samples: where they lie, the chunks a view of them shows again, and its
+// first list of texts before them.
 struct Walk
 {
     bool riff64 = false;
@@ -264,6 +265,7 @@ struct Walk
     bool beyondDemuxerWalk = false;
 };
 
+// Samples of any coding where `anyCode`, else of PCM, A-law or mu-law only.
 std::optional<Walk> walkToSamples(const CFile& file, int64_t fileSize, CChunkHeads& heads, bool anyCode)
 {
     const std::optional<bool> header = readRiffHeader(file, fileSize);

@@ -463,9 +463,10 @@ Heard hear(const std::string& path)
     return heard;
 }
 
-// Ten seconds of sound of any coding a WAV holds, behind chunks the demuxer would walk for minutes (a list of texts of
-// 2 GiB, sparse zeros, or a million empty chunks), play as the same file's without them: the same samples, and the
-// same texts of its list of texts, whether that is before the samples or after them.
+// Ten seconds of sound of any coding a WAV holds, behind chunks the demuxer would walk a long way through (a list of
+// texts of 2 GiB of sparse zeros, read eight bytes at a time, or a million empty chunks, sought past one by one), play
+// as the same file's without them, at once: the same samples, and the same texts of its list of texts, whether that
+// is before the samples or after them.
 TEST_F(MediaDecoder, SoundOfAnyCodingBehindChunksTooLongToWalkPlaysWithItsTexts)
 {
     const std::string texts =
@@ -514,8 +515,11 @@ TEST_F(MediaDecoder, SoundOfAnyCodingBehindChunksTooLongToWalkPlaysWithItsTexts)
             EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 32 << 20);
             EXPECT_EQ(heard.rate, coding.tone.rate);
             EXPECT_EQ(heard.channels, coding.tone.channels);
+            EXPECT_NEAR(double(heard.samples.size() / coding.tone.channels), 10.0 * coding.tone.rate, coding.slack);
             EXPECT_EQ(heard.samples.size(), expected.samples.size());
             EXPECT_TRUE(heard.samples == expected.samples);
+            EXPECT_EQ(heard.tags["title"], "Sunday");
+            EXPECT_EQ(heard.tags["artist"], "The Quartet");
             EXPECT_EQ(heard.tags, expected.tags);
             std::filesystem::remove(wav);
         }
