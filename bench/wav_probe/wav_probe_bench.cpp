@@ -1,7 +1,7 @@
-// wav_probe_bench: the engine's probe (as the program asks it, with its 30 s limit) of 10 s WAVs of 44.1 kHz stereo
-// whose samples lie past long runs of chunks, made in a folder: a million empty chunks, and a list of texts of 2 GiB
-// (sparse zeros), its name in capitals and in lower case. For each: how long the probe took, the length it found or
-// its error, and the bytes the process read meanwhile.
+// wav_probe_bench: the engine's probe (as the program asks it, with its 30 s limit) of 10 s WAVs whose samples lie
+// past long runs of chunks, made in a folder: a million empty chunks, and a list of texts of 2 GiB (sparse zeros), its
+// name in capitals and in lower case; the samples 44.1 kHz stereo PCM, IMA and Microsoft ADPCM, MP3, and 8 kHz mono
+// GSM. For each: how long the probe took, the length it found or its error, and the bytes the process read meanwhile.
 //
 //   wav_probe_bench [--runs 3] [DIR]      DIR: where the files are made (the temporary folder by default)
 #include <dlfcn.h>
@@ -78,34 +78,50 @@ int main(int argc, char** argv)
         {"long-texts.wav", std::string("LIST\xFC\xFF\xFF\x7FINFO", 12), 0x7FFFFFFCull - 4},
         {"long-texts-lower-case.wav", std::string("list\xFC\xFF\xFF\x7FINFO", 12), 0x7FFFFFFCull - 4},
     };
-    for (const auto& file : files) {
-        const std::string path = folder + "/" + file.name;
-        gen::writeRecording(path, {.riffSize = gen::kUnwrittenSize,
-                                   .dataSize = tenSeconds,
-                                   .dataBytes = tenSeconds,
-                                   .before = file.before,
-                                   .beforeZeros = file.zeros});
-        for (int run = 0; run < runs; ++run) {
-            KestrelMediaInfoRequest request{};
-            request.size = sizeof request;
-            request.pathUtf8 = path.c_str();
-            const long long readBefore = bytesRead();
-            const auto start = std::chrono::steady_clock::now();
-            KestrelIMediaInfo* info = readInfo(&request);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const long long read = bytesRead() - readBefore;
-            std::string said;
-            if (info) {
-                said = info->getXml();
-                info->release();
-            } else if (kestrel::IError* error = lastError()) {
-                said = std::string("error: ") + error->getString();
-                error->release();
+    const struct
+    {
+        const char* encoder; // nullptr: PCM as recorders write it
+        gen::ToneSpec tone;
+    } codings[] = {
+        {nullptr, {}},
+        {"adpcm_ima_wav", {44100, 2, 440.0, 0.5, 10.0}},
+        {"adpcm_ms", {44100, 2, 440.0, 0.5, 10.0}},
+        {"libgsm_ms", {8000, 1, 440.0, 0.5, 10.0}},
+        {"libmp3lame", {44100, 2, 440.0, 0.5, 10.0}},
+    };
+    for (const auto& file : files)
+        for (const auto& coding : codings) {
+            const std::string path = folder + "/" + file.name;
+            const std::string name = std::string(coding.encoder ? coding.encoder : "pcm") + " " + file.name;
+            if (coding.encoder)
+                gen::writeCodedWav(path, coding.tone, coding.encoder, {file.before, file.zeros, {}});
+            else
+                gen::writeRecording(path, {.riffSize = gen::kUnwrittenSize,
+                                           .dataSize = tenSeconds,
+                                           .dataBytes = tenSeconds,
+                                           .before = file.before,
+                                           .beforeZeros = file.zeros});
+            for (int run = 0; run < runs; ++run) {
+                KestrelMediaInfoRequest request{};
+                request.size = sizeof request;
+                request.pathUtf8 = path.c_str();
+                const long long readBefore = bytesRead();
+                const auto start = std::chrono::steady_clock::now();
+                KestrelIMediaInfo* info = readInfo(&request);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const long long read = bytesRead() - readBefore;
+                std::string said;
+                if (info) {
+                    said = info->getXml();
+                    info->release();
+                } else if (kestrel::IError* error = lastError()) {
+                    said = std::string("error: ") + error->getString();
+                    error->release();
+                }
+                std::printf("%-40s run %d  %8.3f s  %10.1f MB read  %s\n", name.c_str(), run + 1, seconds, read / 1e6,
+                            said.c_str());
             }
-            std::printf("%-26s run %d  %8.3f s  %10.1f MB read  %s\n", file.name, run + 1, seconds, read / 1e6,
-                        said.c_str());
+            std::filesystem::remove(path);
         }
-        std::filesystem::remove(path);
-    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/media/av_ptr.h"
 
+#include "engine/media/file_view.h"
 #include "engine/media/input_watch.h"
 #include "engine/media/media_error.h"
 
@@ -8,7 +9,10 @@ namespace kestrel::media {
 void AvInputDeleter::operator()(AVFormatContext* p) const noexcept
 {
     CInputWatch* watch = CInputWatch::of(p);
+    // The input does not close a view it reads through (our own AVIOContext): it is ours.
+    AVIOContext* view = p && (p->flags & AVFMT_FLAG_CUSTOM_IO) ? p->pb : nullptr;
     avformat_close_input(&p);
+    closeFileView(view);
     delete watch;
 }
 

@@ -27,7 +27,7 @@ extern "C" {
 
 namespace kestrel::media {
 
-// Closes the input and lets its watch go (input_watch.h).
+// Closes the input and lets its watch go (input_watch.h), and the view of the file it read through (file_view.h).
 struct AvInputDeleter
 {
     void operator()(AVFormatContext* p) const noexcept;

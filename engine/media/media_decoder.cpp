@@ -1,6 +1,7 @@
 #include "engine/media/media_decoder.h"
 
 #include "engine/include/kestrel_files.h"
+#include "engine/media/file_view.h"
 #include "engine/media/media_error.h"
 #include "engine/media/media_log.h"
 #include "engine/media/picture_loader.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -128,6 +130,20 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
             if (!wav->beyondDeclaredSize)
                 av_dict_set_int(&options, kViewEnd, wav->dataOffset + static_cast<int64_t>(wav->dataBytes), 0);
         }
+    // Samples of any other coding that lie past what the demuxer walks to are shown to it in a view of the file that
+    // holds the header's chunks and the samples only, the walk left out; its decoders read them as in any WAV.
+    AVIOContext* view = nullptr;
+    std::optional<WavTextsPlace> texts = given ? std::optional<WavTextsPlace>(wav->texts) : std::nullopt;
+    if (!given && (!wav || !rawSamplesFormat(*wav)))
+        if (const std::optional<WavSoundView> sound = readWavSoundView(path);
+            sound && sound->beyondDemuxerWalk && !sound->beyondDeclaredSize) {
+            view = openFileView(path, sound->pieces);
+            given = view ? av_find_input_format("wav") : nullptr;
+            if (given)
+                texts = sound->texts;
+            else
+                closeFileView(view);
+        }
     // A WAV is shown to the demuxer only as far as its chunks may go: it walks what follows the declared samples for
     // further chunks, eight bytes at a time through zeros (gigabytes of them after a recording cut short in a file
     // made long before it), when it opens the file and again when its sound ends.
@@ -138,10 +154,13 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
             av_dict_set_int(&options, kViewEnd, *end, 0);
         }
     *format = avformat_alloc_context();
-    if (!*format)
+    if (!*format) {
+        closeFileView(view);
         return AVERROR(ENOMEM);
+    }
     (*format)->io_open = &openRegularFilesOnly;
     (*format)->skip_initial_bytes = skip;
+    (*format)->pb = view;
     CInputWatch* watch = nullptr;
     try {
         watch = &CInputWatch::install(*format);
@@ -150,12 +169,24 @@ int openFormatInput(AVFormatContext** format, const std::string& path, CInputWat
         delete watch;
         avformat_free_context(*format);
         *format = nullptr;
+        closeFileView(view);
         return AVERROR(ENOMEM);
     }
     // Frees the context when it fails, and with it the watch's place.
     const int result = avformat_open_input(format, path.c_str(), given, options ? &options : nullptr);
-    if (result < 0)
+    if (result < 0) {
         delete watch;
+        closeFileView(view);
+        return result;
+    }
+    // The demuxer read the texts of the files it walked; those of the others are read here, and named as it names
+    // them.
+    if (texts)
+        try {
+            for (const auto& [name, text] : readWavInfoTags(path, *texts))
+                av_dict_set(&(*format)->metadata, name.c_str(), text.c_str(), 0);
+        } catch (const std::bad_alloc&) {
+        }
     return result;
 }
 

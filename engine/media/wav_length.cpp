@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ constexpr int kMaxWalkedChunks = 4096;
 // Chunks the demuxer reads into memory whole (bext) or walks inside, eight bytes at a time (a list of texts): a few
 // kilobytes in any real file, gigabytes of zeros in a made one.
 constexpr uint32_t kMaxReadChunk = 16u << 20;
+
+// A header chunk shown again in a view of the file: the largest format chunk holds a few dozen bytes and 64 KiB of
+// codec setup.
+constexpr uint32_t kMaxViewedChunk = 1u << 20;
 
 // Our own walk skips bodies by their sizes and reads only headers; so that a made file still ends quickly, it ends
 // after this many chunks, this many bytes read for their headers, or this long a stretch of zeros where headers
@@ -140,6 +145,19 @@ public:
         return head;
     }
 
+    // The four bytes after the header at `at` (a list's type), from the block where it holds them.
+    bool listType(const ChunkHead& head, uint8_t out[4])
+    {
+        if (head.body() + 4 > m_fileSize)
+            return false;
+        if (head.body() >= m_from && head.body() + 4 <= m_from + m_held) {
+            std::memcpy(out, m_block + (head.body() - m_from), 4);
+            return true;
+        }
+        m_read += 4;
+        return m_file.read(head.body(), out, 4);
+    }
+
     // Where the walk stopped short of the file's end, having gone as far as it may; nothing when it did not.
     std::optional<int64_t> bounded() const { return m_stoppedAt; }
     int chunks() const { return m_chunks; }
@@ -176,7 +194,8 @@ struct Format
     int blockAlign = 0;
 };
 
-std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
+// Any coding but integer or float PCM, A-law and mu-law only where `anyCode`: the demuxer's decoders read those.
+std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size, bool anyCode = false)
 {
     if (size < 16)
         return std::nullopt;
@@ -190,9 +209,12 @@ std::optional<Format> readFormat(const CFile& file, int64_t at, uint32_t size)
         code = le16(fmt + 24); // the sub-format's GUID begins with the format code
     }
     const Format format{code, le16(fmt + 2), le32(fmt + 4), le16(fmt + 12)};
+    if (format.channels <= 0 || format.sampleRate <= 0 || format.sampleRate > kMaxSampleRate)
+        return std::nullopt;
+    if (anyCode && !isPcmCode(code))
+        return format.blockAlign > 0 ? std::optional<Format>(format) : std::nullopt;
     const int bits = le16(fmt + 14);
-    if (!isPcmCode(code) || format.channels <= 0 || format.sampleRate <= 0 || format.sampleRate > kMaxSampleRate ||
-        bits <= 0 || format.blockAlign != format.channels * ((bits + 7) / 8))
+    if (!isPcmCode(code) || bits <= 0 || format.blockAlign != format.channels * ((bits + 7) / 8))
         return std::nullopt;
     return format;
 }
@@ -220,6 +242,92 @@ bool isReadThrough(const CFile& file, const ChunkHead& head)
     uint8_t listType[4] = {};
     return (head.is("LIST") || head.is("list")) && file.read(head.body(), listType, 4) &&
            std::memcmp(listType, "INFO", 4) == 0;
+}
+
+// A list of texts the demuxer reads, small enough to be read here too.
+bool isTexts(CChunkHeads& heads, const ChunkHead& head)
+{
+    uint8_t listType[4] = {};
+    return (head.is("LIST") || head.is("list")) && head.size >= 4 && head.size <= kMaxReadChunk &&
+           heads.listType(head, listType) && std::memcmp(listType, "INFO", 4) == 0;
+}
+
+// What the walk of a WAV's chunks finds by its samples: where they lie, the chunks a view of them shows again, and its
+// first list of texts before them.
+struct Walk
+{
+    bool riff64 = false;
+    Format format;
+    std::optional<ChunkHead> ds64, fmt, fact, texts;
+    ChunkHead data;
+    uint64_t dataBytes = 0;
+    bool beyondDeclaredSize = false;
+    bool beyondDemuxerWalk = false;
+};
+
+// Samples of any coding where `anyCode`, else of PCM, A-law or mu-law only.
+std::optional<Walk> walkToSamples(const CFile& file, int64_t fileSize, CChunkHeads& heads, bool anyCode)
+{
+    const std::optional<bool> header = readRiffHeader(file, fileSize);
+    if (!header)
+        return std::nullopt;
+    Walk walk;
+    walk.riff64 = *header;
+    std::optional<uint64_t> dataSize64;
+    bool readThrough = false;
+    std::optional<Format> format;
+    for (int64_t at = 12;;) {
+        const std::optional<ChunkHead> head = heads.at(at);
+        if (!head)
+            return std::nullopt;
+        const uint32_t size = head->size;
+        const int64_t body = head->body();
+        if (head->is("ds64") && walk.riff64) {
+            uint8_t ds64[16];
+            if (size < 16 || !file.read(body, ds64, sizeof ds64))
+                return std::nullopt;
+            dataSize64 = le64(ds64 + 8);
+            walk.ds64 = head;
+        } else if (head->is("fmt ")) {
+            format = readFormat(file, body, size, anyCode);
+            if (!format)
+                return std::nullopt;
+            walk.fmt = head;
+        } else if (head->is("data")) {
+            if (!format)
+                return std::nullopt;
+            const uint64_t rest = static_cast<uint64_t>(fileSize - body);
+            uint64_t bytes = size;
+            if (size == kUnknownSize)
+                bytes = walk.riff64 && dataSize64 ? *dataSize64 : rest;
+            // Sizes the recorder never wrote, or wrote for more than the file holds: the samples are what is there.
+            if (bytes == 0 || bytes > rest)
+                bytes = rest;
+            // Past 4 GiB a plain RIFF's sizes are cut to 32 bits (held just below their end, or wrapped): the samples
+            // run to the file's end.
+            walk.beyondDeclaredSize = !walk.riff64 && fileSize > kMaxRiffFileBytes && bytes < rest;
+            if (walk.beyondDeclaredSize)
+                bytes = rest;
+            walk.format = *format;
+            walk.data = *head;
+            walk.dataBytes = bytes;
+            walk.beyondDemuxerWalk = readThrough || heads.chunks() > kMaxWalkedChunks;
+            return walk;
+        } else if (isReadThrough(file, *head)) {
+            readThrough = true;
+        } else if (head->is("fact") && !walk.fact) {
+            walk.fact = head;
+        } else if (!walk.texts && isTexts(heads, *head)) {
+            walk.texts = head;
+        }
+        at = head->next();
+    }
+}
+
+WavTextsPlace textsPlace(const Walk& walk)
+{
+    return {walk.texts ? walk.texts->at : -1,
+            walk.data.body() + static_cast<int64_t>(walk.dataBytes + (walk.dataBytes & 1u))};
 }
 
 } // namespace
@@ -275,61 +383,141 @@ std::optional<WavLayout> readWavLayout(const std::string& path)
     if (!file.open())
         return std::nullopt;
     const int64_t fileSize = file.size();
-    const std::optional<bool> header = readRiffHeader(file, fileSize);
-    if (!header)
-        return std::nullopt;
-    const bool riff64 = *header;
-
     CChunkHeads heads(file, fileSize);
-    std::optional<Format> format;
-    std::optional<uint64_t> dataSize64;
-    bool readThrough = false;
-    for (int64_t at = 12;;) {
-        const std::optional<ChunkHead> head = heads.at(at);
-        if (!head)
-            return std::nullopt;
-        const uint32_t size = head->size;
-        const int64_t body = head->body();
-        if (head->is("ds64") && riff64) {
-            uint8_t ds64[16];
-            if (size < 16 || !file.read(body, ds64, sizeof ds64))
-                return std::nullopt;
-            dataSize64 = le64(ds64 + 8);
-        } else if (head->is("fmt ")) {
-            format = readFormat(file, body, size);
-            if (!format)
-                return std::nullopt;
-        } else if (head->is("data")) {
-            if (!format)
-                return std::nullopt;
-            const uint64_t rest = static_cast<uint64_t>(fileSize - body);
-            uint64_t bytes = size;
-            if (size == kUnknownSize)
-                bytes = riff64 && dataSize64 ? *dataSize64 : rest;
-            // Sizes the recorder never wrote, or wrote for more than the file holds: the samples are what is there.
-            if (bytes == 0 || bytes > rest)
-                bytes = rest;
-            // Past 4 GiB a plain RIFF's sizes are cut to 32 bits (held just below their end, or wrapped): the samples
-            // run to the file's end.
-            const bool beyond = !riff64 && fileSize > kMaxRiffFileBytes && bytes < rest;
-            if (beyond)
-                bytes = rest;
-            WavLayout layout;
-            layout.formatCode = format->code;
-            layout.sampleRate = static_cast<int>(format->sampleRate);
-            layout.channels = format->channels;
-            layout.blockAlign = format->blockAlign;
-            layout.sampleBytes = format->blockAlign / format->channels;
-            layout.dataOffset = body;
-            layout.dataBytes = bytes;
-            layout.beyondDeclaredSize = beyond;
-            layout.beyondDemuxerWalk = readThrough || heads.chunks() > kMaxWalkedChunks;
-            return layout;
-        } else if (isReadThrough(file, *head)) {
-            readThrough = true;
+    const std::optional<Walk> walk = walkToSamples(file, fileSize, heads, false);
+    if (!walk)
+        return std::nullopt;
+    WavLayout layout;
+    layout.formatCode = walk->format.code;
+    layout.sampleRate = static_cast<int>(walk->format.sampleRate);
+    layout.channels = walk->format.channels;
+    layout.blockAlign = walk->format.blockAlign;
+    layout.sampleBytes = walk->format.blockAlign / walk->format.channels;
+    layout.dataOffset = walk->data.body();
+    layout.dataBytes = walk->dataBytes;
+    layout.beyondDeclaredSize = walk->beyondDeclaredSize;
+    layout.beyondDemuxerWalk = walk->beyondDemuxerWalk;
+    layout.texts = textsPlace(*walk);
+    return layout;
+}
+
+std::optional<WavSoundView> readWavSoundView(const std::string& path)
+{
+    const CFile file(path);
+    if (!file.open())
+        return std::nullopt;
+    const int64_t fileSize = file.size();
+    CChunkHeads heads(file, fileSize);
+    const std::optional<Walk> walk = walkToSamples(file, fileSize, heads, true);
+    if (!walk || walk->fmt->size > kMaxViewedChunk || (walk->ds64 && walk->ds64->size > kMaxViewedChunk))
+        return std::nullopt;
+    WavSoundView view;
+    view.beyondDeclaredSize = walk->beyondDeclaredSize;
+    view.beyondDemuxerWalk = walk->beyondDemuxerWalk;
+    view.texts = textsPlace(*walk);
+    const auto put = [](std::string& bytes, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string riff(4, '\0');
+    if (!file.read(0, riff.data(), 4))
+        return std::nullopt;
+    view.pieces.push_back({});
+    uint64_t size = 12;
+    for (const std::optional<ChunkHead>& chunk : {walk->ds64, walk->fmt, walk->fact})
+        if (chunk && chunk->size <= kMaxViewedChunk) {
+            const uint64_t length = static_cast<uint64_t>(chunk->next() - chunk->at);
+            view.pieces.push_back({{}, chunk->at, length});
+            size += length;
         }
-        at = head->next();
+    std::string data = "data";
+    put(data, walk->riff64 || walk->dataBytes > kUnknownSize ? kUnknownSize : static_cast<uint32_t>(walk->dataBytes));
+    size += data.size() + walk->dataBytes;
+    view.pieces.push_back({std::move(data), 0, 0});
+    view.pieces.push_back({{}, walk->data.body(), walk->dataBytes});
+    put(riff, walk->riff64 || size - 8 > kUnknownSize ? kUnknownSize : static_cast<uint32_t>(size - 8));
+    view.pieces.front().bytes = riff + "WAVE";
+    return view;
+}
+
+namespace {
+
+// The demuxer's names of the texts it knows.
+const char* textName(const std::string& code)
+{
+    static const char* const names[][2] = {
+        {"IART", "artist"},   {"ICMT", "comment"},  {"ICOP", "copyright"},  {"ICRD", "date"},  {"IGNR", "genre"},
+        {"ILNG", "language"}, {"INAM", "title"},    {"IPRD", "album"},      {"IPRT", "track"}, {"ITRK", "track"},
+        {"ISFT", "encoder"},  {"ISMP", "timecode"}, {"ITCH", "encoded_by"},
+    };
+    for (const auto& name : names)
+        if (strcasecmp(name[0], code.c_str()) == 0)
+            return name[1];
+    return nullptr;
+}
+
+// The texts of a list's body past its type, one after another, each a C string; a later one of a name replaces an
+// earlier.
+std::vector<std::pair<std::string, std::string>> parseTexts(const std::vector<uint8_t>& body)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (size_t at = 0; body.size() - at >= 8;) {
+        const uint8_t* head = body.data() + at;
+        const uint32_t size = le32(head + 4);
+        at += 8;
+        if (size > body.size() - at)
+            break;
+        const char* value = reinterpret_cast<const char*>(body.data() + at);
+        at += std::min<size_t>(size + (size & 1u), body.size() - at);
+        std::string code(reinterpret_cast<const char*>(head), ::strnlen(reinterpret_cast<const char*>(head), 4));
+        if (code.empty())
+            continue;
+        const char* name = textName(code);
+        std::string key = name ? name : code;
+        std::string text(value, ::strnlen(value, size));
+        const auto same = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == key; });
+        if (same != texts.end())
+            same->second = std::move(text);
+        else
+            texts.emplace_back(std::move(key), std::move(text));
     }
+    return texts;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> readWavInfoTags(const std::string& path, const WavTextsPlace& place)
+{
+    const CFile file(path);
+    if (!file.open())
+        return {};
+    const int64_t fileSize = file.size();
+    CChunkHeads heads(file, fileSize);
+    std::optional<ChunkHead> texts;
+    if (place.before >= 0) {
+        texts = heads.at(place.before);
+        if (!texts || !isTexts(heads, *texts))
+            return {};
+    } else {
+        // The demuxer walks on past the samples for texts too, as far as our walk may go.
+        for (int64_t at = place.samplesEnd; at >= 12;) {
+            const std::optional<ChunkHead> head = heads.at(at);
+            if (!head)
+                return {};
+            if (isTexts(heads, *head)) {
+                texts = head;
+                break;
+            }
+            at = head->next();
+        }
+    }
+    if (!texts)
+        return {};
+    std::vector<uint8_t> body(
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(texts->size) - 4, fileSize - texts->body() - 4)));
+    if (!file.read(texts->body() + 4, body.data(), body.size()))
+        return {};
+    return parseTexts(body);
 }
 
 std::optional<WavLength> readWavLength(const std::string& path)

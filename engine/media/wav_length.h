@@ -4,12 +4,17 @@
 // closes the file, and a cut-short file keeps the sizes of the whole; a plain RIFF grown past 4 GiB keeps sizes that
 // cannot tell its length. The demuxer then measures nothing, or stops short, and the length would have to be read
 // through the file; here such a size stands for the rest of the file. And how far a WAV's chunks go where the demuxer
-// would walk gigabytes for more.
+// would walk gigabytes for more, where the samples of a WAV of any coding lie when the demuxer would walk that far to
+// them, and the texts of a WAV's list of texts.
 #pragma once
+
+#include "engine/media/file_view.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrel::media {
 
@@ -18,6 +23,16 @@ struct WavLength
     double seconds = 0;
     int sampleRate = 0;
     int channels = 0;
+};
+
+// Where the demuxer would find a WAV's list of texts (LIST INFO): the first one before its samples or else the first
+// after them.
+struct WavTextsPlace
+{
+    // The list before the samples no larger than any the demuxer reads (16 MiB), or -1.
+    int64_t before = -1;
+    // Where the chunks after the samples begin.
+    int64_t samplesEnd = 0;
 };
 
 // Where a PCM WAV's samples lie and how they are stored.
@@ -39,6 +54,7 @@ struct WavLayout
     // The data chunk lies past what the demuxer may walk to: thousands of chunks before it, or a chunk the demuxer
     // would read through gigabytes long. A reader of the samples as such need not walk there.
     bool beyondDemuxerWalk = false;
+    WavTextsPlace texts;
 };
 
 // RIFF, RF64 or BW64 with integer PCM, float PCM, A-law or mu-law samples (plain or in an extensible format chunk);
@@ -53,5 +69,23 @@ std::optional<WavLength> readWavLength(const std::string& path);
 // through four million chunks or read 32 MiB. Nothing when the chunks run to the file's end sooner, or for any other
 // file.
 std::optional<int64_t> readWavChunksEnd(const std::string& path);
+
+// A WAV of any coding as the demuxer is to see it where the walk to its samples is too long: its RIFF header (its size
+// that of the view), its ds64, format and fact chunks, and its data chunk with the samples, nothing else; the bytes
+// are the file's but for the sizes. Nothing for a file that is no WAV or whose header does not hold together.
+struct WavSoundView
+{
+    std::vector<FilePiece> pieces;
+    // As in WavLayout.
+    bool beyondDeclaredSize = false;
+    bool beyondDemuxerWalk = false;
+    WavTextsPlace texts;
+};
+std::optional<WavSoundView> readWavSoundView(const std::string& path);
+
+// The texts of a WAV's list of texts at `place` (of its layout or view), named as the demuxer names them ("title",
+// "artist", ...; one it has no name for by its own four letters). Sound read other than by the demuxer, or through a
+// view, keeps them so.
+std::vector<std::pair<std::string, std::string>> readWavInfoTags(const std::string& path, const WavTextsPlace& place);
 
 } // namespace kestrel::media

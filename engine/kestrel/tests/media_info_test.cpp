@@ -486,6 +486,38 @@ TEST(KestrelMediaInfo, AWavFollowedByGigabytesOfZerosIsTheSoundItsChunksHold)
     std::filesystem::remove(path);
 }
 
+// Sound of any coding a WAV holds behind a list of texts of 2 GiB (sparse zeros the demuxer would walk through eight
+// bytes at a time) is measured at once: ten seconds, to a coded frame.
+TEST(KestrelMediaInfo, ACodedWavBehindTextsOfTwoGigabytesIsMeasured)
+{
+    struct Coding
+    {
+        const char* encoder;
+        testgen::ToneSpec tone;
+        double slack; // a coded frame (MP3: two, its coder's delay and padding stay in a WAV)
+    };
+    const Coding codings[] = {
+        {"adpcm_ima_wav", {44100, 2, 440.0, 0.5, 10.0}, 2041 / 44100.0},
+        {"adpcm_ms", {44100, 2, 440.0, 0.5, 10.0}, 2036 / 44100.0},
+        {"libgsm_ms", {8000, 1, 440.0, 0.5, 10.0}, 320 / 8000.0},
+        {"libmp3lame", {44100, 2, 440.0, 0.5, 10.0}, 2 * 1152 / 44100.0},
+    };
+    for (const Coding& coding : codings) {
+        SCOPED_TRACE(coding.encoder);
+        const std::string path = scratch("behind-texts.wav");
+        testgen::writeCodedWav(path, coding.tone, coding.encoder,
+                               {std::string("LIST\xFC\xFF\xFF\x7FINFO", 12), 0x7FFFFFFCull - 4, {}});
+        CProgress progress;
+        KestrelMediaInfoRequest r = mediaRequest(path, 2, 0, 0, &progress);
+        const int64_t readBefore = testsupport::bytesReadByThisProcess();
+        Ref<kestrel::IMediaInfo> object(Kestrel(readMediaInfoEx)(&r));
+        EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 16 << 20);
+        ASSERT_TRUE(object) << lastError().message;
+        EXPECT_NEAR(readInfo(object->getXml()).audioDuration, 10.0, coding.slack);
+        std::filesystem::remove(path);
+    }
+}
+
 // A hundred hours of IMA ADPCM whose sizes were never written (16 GB, sparse): far more than a read in a fraction of a
 // second reaches.
 const testgen::RecordingSpec kLongAdpcm = testgen::unfinishedAdpcmRecording(100 * 3600.0);

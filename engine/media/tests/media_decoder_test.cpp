@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -423,6 +424,105 @@ TEST_F(MediaDecoder, TheSamplesArePastAnyChunksBeforeThem)
         EXPECT_EQ(frames, 44100);
         EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 32 << 20);
         std::filesystem::remove(wav);
+    }
+}
+
+// A list of texts (LIST INFO) of these texts, each named by its four letters.
+std::string infoList(const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    std::string body = "INFO";
+    for (const auto& [code, text] : texts) {
+        const uint32_t size = uint32_t(text.size() + 1);
+        body += code + std::string{char(size), char(size >> 8), char(size >> 16), char(size >> 24)} + text + '\0';
+        if (size & 1)
+            body += '\0';
+    }
+    const uint32_t size = uint32_t(body.size());
+    return "LIST" + std::string{char(size), char(size >> 8), char(size >> 16), char(size >> 24)} + body;
+}
+
+// A file's sound as a player hears it: all its samples, and the texts it shows beside them.
+struct Heard
+{
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+    std::map<std::string, std::string> tags;
+};
+
+Heard hear(const std::string& path)
+{
+    CAudioDecoder audio(openMediaInput(path), path);
+    Heard heard{audio.sampleRate(), audio.channels(), {}, {}};
+    for (const AVDictionaryEntry* e = nullptr;
+         (e = av_dict_get(audio.format()->metadata, "", e, AV_DICT_IGNORE_SUFFIX));)
+        heard.tags[e->key] = e->value;
+    std::vector<float> block(size_t(4096) * heard.channels);
+    for (int got; (got = audio.read(block.data(), 4096)) > 0;)
+        heard.samples.insert(heard.samples.end(), block.begin(), block.begin() + ptrdiff_t(got) * heard.channels);
+    return heard;
+}
+
+// Ten seconds of sound of any coding a WAV holds, behind chunks the demuxer would walk a long way through (a list of
+// texts of 2 GiB of sparse zeros, read eight bytes at a time, or a million empty chunks, sought past one by one), play
+// as the same file's without them, at once: the same samples, and the same texts of its list of texts, whether that
+// is before the samples or after them.
+TEST_F(MediaDecoder, SoundOfAnyCodingBehindChunksTooLongToWalkPlaysWithItsTexts)
+{
+    const std::string texts =
+        infoList({{"INAM", "Sunday"}, {"IART", "The Quartet"}, {"ICMT", "take 2"}, {"IXYZ", "x"}});
+    std::string junk;
+    for (int i = 0; i < 1'000'000; ++i)
+        junk += std::string("JUNK\0\0\0\0", 8);
+    struct Coding
+    {
+        const char* encoder;
+        testgen::ToneSpec tone;
+        int slack; // samples of one coded frame (MP3: two, its coder's delay and padding stay in a WAV)
+    };
+    const Coding codings[] = {
+        {"pcm_s16le", {44100, 2, 440.0, 0.5, 10.0}, 1},         {"adpcm_ima_wav", {44100, 2, 440.0, 0.5, 10.0}, 2041},
+        {"adpcm_ms", {44100, 2, 440.0, 0.5, 10.0}, 2036},       {"libgsm_ms", {8000, 1, 440.0, 0.5, 10.0}, 320},
+        {"libmp3lame", {44100, 2, 440.0, 0.5, 10.0}, 2 * 1152},
+    };
+    struct Shape
+    {
+        const char* name;
+        testgen::WavChunks chunks;
+    };
+    const Shape shapes[] = {
+        {"texts of 2 GiB before the samples, a list of texts after them",
+         {std::string("LIST\xFC\xFF\xFF\x7FINFO", 12), 0x7FFFFFFCull - 4, texts}},
+        {"a list of texts and a million empty chunks before the samples", {texts + junk, 0, {}}},
+    };
+    for (const Coding& coding : codings) {
+        SCOPED_TRACE(coding.encoder);
+        const std::string plain = path("plain.wav");
+        testgen::writeCodedWav(plain, coding.tone, coding.encoder, {{}, 0, texts});
+        const Heard expected = hear(plain);
+        ASSERT_EQ(expected.rate, coding.tone.rate) << "the fixture";
+        EXPECT_NEAR(double(expected.samples.size() / coding.tone.channels), 10.0 * coding.tone.rate, coding.slack)
+            << "the fixture";
+        EXPECT_EQ(expected.tags.count("title") ? expected.tags.at("title") : "", "Sunday") << "the fixture";
+        std::filesystem::remove(plain);
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(shape.name);
+            const std::string wav = path("behind.wav");
+            testgen::writeCodedWav(wav, coding.tone, coding.encoder, shape.chunks);
+            const int64_t readBefore = testsupport::bytesReadByThisProcess();
+            Heard heard;
+            EXPECT_NO_THROW(heard = hear(wav));
+            EXPECT_LT(testsupport::bytesReadByThisProcess() - readBefore, 32 << 20);
+            EXPECT_EQ(heard.rate, coding.tone.rate);
+            EXPECT_EQ(heard.channels, coding.tone.channels);
+            EXPECT_NEAR(double(heard.samples.size() / coding.tone.channels), 10.0 * coding.tone.rate, coding.slack);
+            EXPECT_EQ(heard.samples.size(), expected.samples.size());
+            EXPECT_TRUE(heard.samples == expected.samples);
+            EXPECT_EQ(heard.tags["title"], "Sunday");
+            EXPECT_EQ(heard.tags["artist"], "The Quartet");
+            EXPECT_EQ(heard.tags, expected.tags);
+            std::filesystem::remove(wav);
+        }
     }
 }
 

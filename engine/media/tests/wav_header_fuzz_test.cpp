@@ -46,6 +46,19 @@ TEST(WavHeaderFuzz, HeadersWholeAndCutShortAndKeptInputsKeepTheReadersPromises)
         {.riffSize = 36 + 400 + 26, .dataSize = 400, .dataBytes = 400, .after = texts, .fileBytes = 4000},
         {.dataSize = 400, .dataBytes = 400, .before = std::string("list\xFC\xFF\xFF\x7FINFO", 12)},
         {.dataSize = 400, .dataBytes = 400, .before = std::string("JUNK\x03\0\0\0abc\0JUNK\x04\0\0\0wxyz", 24)},
+        {.dataSize = 400,
+         .dataBytes = 400,
+         .before = std::string("LIST\x1E\0\0\0INFOINAM\x07\0\0\0Sunday\0\0IART\x02\0\0\0x\0", 38)},
+        {.riffSize = testgen::kUnwrittenSize,
+         .formatCode = 0x11,
+         .channels = 1,
+         .bits = 4,
+         .blockAlign = 256,
+         .samplesPerBlock = 505,
+         .dataSize = 512,
+         .dataBytes = 512,
+         .before = std::string("fact\x04\0\0\0\xF2\x03\0\0", 12),
+         .after = std::string("LIST\x14\0\0\0INFOIART\x07\0\0\0Quartet\0", 28)},
     };
     std::vector<std::string> inputs;
     for (const testgen::RecordingSpec& spec : recordings) {

@@ -116,6 +116,16 @@ int main(int argc, char** argv)
             {"long-texts-before.wav",
              {.dataSize = 400, .dataBytes = 400, .before = std::string("list\xFC\xFF\xFF\x7FINFO", 12)}},
             {"odd-chunks-before.wav", {.dataSize = 400, .dataBytes = 400, .before = odd}},
+            {"adpcm-texts.wav",
+             {.riffSize = testgen::kUnwrittenSize,
+              .formatCode = 0x11,
+              .channels = 1,
+              .bits = 4,
+              .blockAlign = 256,
+              .samplesPerBlock = 505,
+              .dataSize = 512,
+              .dataBytes = 512,
+              .before = std::string("fact\x04\0\0\0\xF2\x03\0\0", 12) + texts + junk}},
         };
         for (const auto& recording : recordings) {
             testgen::writeRecording((scratch / recording.name).string(), recording.spec);

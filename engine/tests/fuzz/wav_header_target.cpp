@@ -45,6 +45,18 @@ int wavHeader(const std::uint8_t* data, std::size_t size)
     } else {
         wavExpect(!media::readWavLength(path), "no length without a layout");
     }
+    if (const auto view = media::readWavSoundView(path)) {
+        // The header written anew, then pieces of the file: the samples last.
+        wavExpect(view->pieces.size() >= 3 && view->pieces.front().bytes.size() == 12 &&
+                      view->pieces.back().bytes.empty(),
+                  "a view of a header and samples");
+        for (const media::FilePiece& piece : view->pieces)
+            wavExpect(!piece.bytes.empty() || (piece.from >= 12 && static_cast<std::uint64_t>(piece.from) <= fileSize &&
+                                               piece.length <= fileSize - static_cast<std::uint64_t>(piece.from)),
+                      "the view's pieces lie within the file");
+        for (const auto& [name, text] : media::readWavInfoTags(path, view->texts))
+            wavExpect(!name.empty() && name.size() <= 10 && text.size() < fileSize, "texts the file holds");
+    }
     if (const auto end = media::readWavChunksEnd(path))
         wavExpect(*end >= 12 && static_cast<std::uint64_t>(*end) <= fileSize, "the chunks end within the file");
     ::unlink(path.c_str());

@@ -8,8 +8,9 @@
 
 namespace enginefuzz {
 
-// Any bytes as a WAV file: its layout, length and the end of its chunks read. What each promises is checked (samples
-// within the file, a length that is a number, chunks that end inside the file): a broken promise aborts.
+// Any bytes as a WAV file: its layout, length, the view of its samples, its texts and the end of its chunks read. What
+// each promises is checked (samples within the file, a length that is a number, a view of the file's own bytes, texts
+// no longer than the file, chunks that end inside the file): a broken promise aborts.
 int wavHeader(const std::uint8_t* data, std::size_t size);
 
 } // namespace enginefuzz

@@ -122,7 +122,8 @@ void setupAudio(AVCodecContext* c, const ToneSpec& tone, AVSampleFormat format)
     c->sample_fmt = format;
     av_channel_layout_default(&c->ch_layout, tone.channels);
     c->time_base = AVRational{1, tone.rate};
-    c->bit_rate = 128000;
+    // GSM has the one rate.
+    c->bit_rate = c->codec_id == AV_CODEC_ID_GSM_MS ? 13000 : 128000;
 }
 
 // Feeds `total` samples of the tone, from stream sample 0, as frames of the encoder's size; `pts0` is the
@@ -154,6 +155,10 @@ public:
                     break;
                 case AV_SAMPLE_FMT_S16:
                     reinterpret_cast<int16_t*>(m_frame->data[0])[i * m_tone.channels + ch] =
+                        static_cast<int16_t>(std::lround(value * 32767.0f));
+                    break;
+                case AV_SAMPLE_FMT_S16P:
+                    reinterpret_cast<int16_t*>(m_frame->extended_data[ch])[i] =
                         static_cast<int16_t>(std::lround(value * 32767.0f));
                     break;
                 default:
@@ -354,6 +359,65 @@ RecordingSpec unfinishedAdpcmRecording(double seconds)
 void writeWav(const std::string& path, const ToneSpec& tone)
 {
     writeTone(path, tone, "wav", "pcm_s16le", AV_SAMPLE_FMT_S16, false, nullptr);
+}
+
+void writeCodedWav(const std::string& path, const ToneSpec& tone, const char* encoder, const WavChunks& chunks)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
+    if (!codec || !codec->sample_fmts)
+        throw CMediaError(std::string("encoder missing: ") + encoder);
+    // The first sample format the encoder takes that we feed.
+    AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE && format == AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P || *f == AV_SAMPLE_FMT_FLTP)
+            format = *f;
+    const std::string coded = path + ".coded.wav";
+    writeTone(coded, tone, "wav", encoder, format, false, nullptr);
+    std::string wav;
+    {
+        std::ifstream in(coded, std::ios::binary);
+        wav.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::remove(coded);
+    // Only the muxer's format and fact chunks are kept: it writes a list of texts of its own.
+    auto le32 = [](const char* p) {
+        return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16 |
+               uint32_t(uint8_t(p[3])) << 24;
+    };
+    std::string header, samples;
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        const std::string name = wav.substr(at, 4);
+        const size_t size = le32(wav.data() + at + 4);
+        if (name == "data") {
+            samples = wav.substr(at + 8, size);
+            break;
+        }
+        if (name == "fmt " || name == "fact")
+            header += wav.substr(at, 8 + size + (size & 1));
+        at += 8 + size + (size & 1);
+    }
+    if (samples.empty())
+        throw CMediaError("no samples in " + coded);
+    std::string bytes;
+    auto u32 = [&](uint64_t v) {
+        v = std::min<uint64_t>(v, 0xFFFFFFFFu);
+        for (int i = 0; i < 4; ++i)
+            bytes += char((v >> (8 * i)) & 0xFF);
+    };
+    const uint64_t dataAt = 12 + header.size() + chunks.before.size() + chunks.beforeZeros;
+    const uint64_t fileBytes = dataAt + 8 + samples.size() + (samples.size() & 1) + chunks.after.size();
+    bytes += "RIFF";
+    u32(fileBytes - 8);
+    bytes += "WAVE" + header + chunks.before;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::filesystem::resize_file(path, dataAt);
+    bytes = "data";
+    u32(samples.size());
+    bytes += samples;
+    if (samples.size() & 1)
+        bytes += '\0';
+    bytes += chunks.after;
+    std::ofstream(path, std::ios::binary | std::ios::app).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 void writeMp3(const std::string& path, const ToneSpec& tone, bool vbr, bool xingHeader)

@@ -52,6 +52,18 @@ void writeWav(const std::string& path, const ToneSpec& tone);
 // comes only from the bit rate).
 void writeMp3(const std::string& path, const ToneSpec& tone, bool vbr, bool xingHeader);
 
+// Chunks around a WAV's samples: `before` them (and `beforeZeros` sparse zeros after those, the body of the last of
+// them) and `after` them.
+struct WavChunks
+{
+    std::string before{};
+    uint64_t beforeZeros = 0;
+    std::string after{};
+};
+// The tone coded by `encoder` ("adpcm_ima_wav", "libmp3lame", ...) in a WAV of its format chunk (and fact chunk),
+// `chunks` and its samples, as the WAV muxer codes them.
+void writeCodedWav(const std::string& path, const ToneSpec& tone, const char* encoder, const WavChunks& chunks = {});
+
 // --- recordings -----------------------------------------------------------------------------------------------
 
 // A WAV file as recorders write it: `riff` ("RIFF", "RF64"), its size field, an optional ds64 chunk with a 64-bit data
