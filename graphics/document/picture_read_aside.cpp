@@ -168,6 +168,24 @@ void TellPictureNotInTime(wxWindow* parent, const wxString& path)
                  parent);
 }
 
+bool TookFileAside(wxWindow* parent, const wxString& path, PictureReadOutcome outcome,
+                   const std::function<void()>& unreadable)
+{
+    switch (outcome) {
+    case PictureReadOutcome::read:
+        return true;
+    case PictureReadOutcome::unreadable:
+        unreadable();
+        return false;
+    case PictureReadOutcome::notInTime:
+        TellPictureNotInTime(parent, path);
+        return false;
+    case PictureReadOutcome::cancelled:
+        return false;
+    }
+    return false;
+}
+
 } // namespace graphics
 
 namespace graphics::components {

@@ -45,4 +45,9 @@ bool CancelFileReadAside();
 // The box that names the file which did not answer in time.
 void TellPictureNotInTime(wxWindow* parent, const wxString& path);
 
+// Whether the read gave the file. Otherwise the user is told why not: `unreadable` tells of a file that is no
+// picture, the box names a file that did not answer in time, and a Cancel needs no word.
+bool TookFileAside(wxWindow* parent, const wxString& path, PictureReadOutcome outcome,
+                   const std::function<void()>& unreadable);
+
 } // namespace graphics

@@ -397,6 +397,8 @@ protected:
     peru::P<CGraphicContainer> m_pasteDocument;
 
 private:
+    // The box that says a file chosen to be read is no picture (or animation) the editor can load.
+    void TellFileUnreadable();
     void readdHandleControls();
     void bindInteraction();
     void setHiddenWhileDragging(bool hidden);

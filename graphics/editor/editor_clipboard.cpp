@@ -311,22 +311,11 @@ peru::P<CGraphicElement> CEditor::LoadBackgroundFile(const wxString& path)
         return nullptr;
     wxImage image;
     CPictureBytes read;
-    wxBitmap loaded;
-    switch (ReadPictureFileAside(this, path, image, &read)) {
-    case PictureReadOutcome::read:
-        loaded = wxBitmap(image);
-        break;
-    case PictureReadOutcome::unreadable:
-        break;
-    case PictureReadOutcome::notInTime:
-        TellPictureNotInTime(this, path);
+    if (!TookFileAside(this, path, ReadPictureFileAside(this, path, image, &read), [this] { TellFileUnreadable(); }))
         return nullptr;
-    case PictureReadOutcome::cancelled:
-        return nullptr;
-    }
+    const wxBitmap loaded(image);
     if (!loaded.IsOk()) {
-        wxMessageBox(clipboardText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
-                     clipboardText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
+        TellFileUnreadable();
         return nullptr;
     }
     DispatchPendingEvents();

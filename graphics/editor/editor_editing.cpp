@@ -333,19 +333,8 @@ peru::P<COperation> CEditor::LoadImageFile(CGraphicImage* element, const wxStrin
     // Scaled as a picture, before it becomes a bitmap: a huge one is converted only once.
     wxImage picture;
     CPictureBytes read;
-    switch (ReadPictureFileAside(this, path, picture, &read)) {
-    case PictureReadOutcome::read:
-        break;
-    case PictureReadOutcome::unreadable:
-        wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
-                     editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
+    if (!TookFileAside(this, path, ReadPictureFileAside(this, path, picture, &read), [this] { TellFileUnreadable(); }))
         return nullptr;
-    case PictureReadOutcome::notInTime:
-        TellPictureNotInTime(this, path);
-        return nullptr;
-    case PictureReadOutcome::cancelled:
-        return nullptr;
-    }
     if (picture.GetWidth() > kEditingMaxPicture || picture.GetHeight() > kEditingMaxPicture) {
         const double f =
             std::min(double(kEditingMaxPicture) / picture.GetWidth(), double(kEditingMaxPicture) / picture.GetHeight());
@@ -378,6 +367,12 @@ peru::P<COperation> CEditor::LoadImageFile(CGraphicImage* element, const wxStrin
     stack->Add(resize, false);
     stack->Add(modified, false);
     return stack;
+}
+
+void CEditor::TellFileUnreadable()
+{
+    wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
+                 editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
 }
 
 peru::P<COperation> CEditor::LoadAnimation(animation::CGraphicAnimationImage* element)
@@ -417,19 +412,8 @@ peru::P<COperation> CEditor::LoadAnimationFile(animation::CGraphicAnimationImage
         return held->gif ? animation::CGIFAnimation::ReadGifFrames(file, held->composed)
                          : animation::CAnimation::ReadZipPictures(file, wxDefaultSize, held->pictures);
     });
-    switch (outcome) {
-    case PictureReadOutcome::read:
-        break;
-    case PictureReadOutcome::unreadable:
-        wxMessageBox(editingText("graphics.CEditor.BitmapInvalid", "The image could not be loaded."),
-                     editingText("graphics.CEditor.Information", "Information"), wxOK | wxCENTRE, this);
+    if (!TookFileAside(this, path, outcome, [this] { TellFileUnreadable(); }))
         return nullptr;
-    case PictureReadOutcome::notInTime:
-        TellPictureNotInTime(this, path);
-        return nullptr;
-    case PictureReadOutcome::cancelled:
-        return nullptr;
-    }
     peru::P<animation::IAnimation> loaded;
     if (held->gif) {
         peru::P<animation::CGIFAnimation> gif = animation::CGIFAnimation::Create();

@@ -418,19 +418,8 @@ void CAcquireImageDialog::ReadChosenFile(const wxString& path)
 {
     wxImage image;
     // A file that is no picture gets the dialog's own message, not the toolkit's log window.
-    switch (ReadPictureFileAside(this, path, image, nullptr)) {
-    case PictureReadOutcome::read:
+    if (TookFileAside(this, path, ReadPictureFileAside(this, path, image, nullptr), [this] { showCouldNotLoad(); }))
         ShowImage(wxBitmap(image), false);
-        return;
-    case PictureReadOutcome::unreadable:
-        showCouldNotLoad();
-        return;
-    case PictureReadOutcome::notInTime:
-        TellPictureNotInTime(this, path);
-        return;
-    case PictureReadOutcome::cancelled:
-        return;
-    }
 }
 
 void CAcquireImageDialog::OnScan(wxCommandEvent&)

@@ -29,8 +29,9 @@ protected:
         if (m_elsewhere)
             return;
         ASSERT_TRUE(prepareProgram());
-        if (m_underManager)
+        if (m_underManager) {
             ASSERT_EQ(m_manager.start(), "");
+        }
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
         folder = wxFileName::CreateTempFileName(m_folderPrefix);
