@@ -203,6 +203,8 @@ void CCreditsWizard::CEditFadingPage::showPage(const peru::P<graphics::CGraphicD
     }
     auto* element = static_cast<graphics::CGraphicImage*>(image.get());
     element->SetBitmap(m_cachedBackground ? *m_cachedBackground : wxBitmap(100, 100));
+    // The picture of the page shown before goes: under a see-through picture it would still show.
+    m_background->Clear();
     m_background->AddElement(image);
     m_editor->AddElementsLayer(-1, m_background);
 

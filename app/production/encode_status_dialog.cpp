@@ -211,7 +211,8 @@ bool CEncodeStatusDialog::runJob(const peru::P<mge::IGraphBuilder>& builder, con
     wxString reason;
     m_encoding = true;
     try {
-        result = encoder && encoder->run(this);
+        // Abort asked before the encode started: nothing is encoded, and what the production made ready goes.
+        result = !m_abortRequested && encoder && encoder->run(this);
     } catch (...) {
         reason = reportException();
         result = false;

@@ -111,7 +111,8 @@ public:
     bool isAbortRequested() const { return m_abortRequested; }
     // While runJob's encode runs, before its outcome shows.
     bool isEncoding() const { return m_encoding; }
-    // As the Abort button: the encode stops at its next question. Nothing once its outcome shows.
+    // As the Abort button: the encode stops at its next question; asked before runJob, the encode does not start.
+    // Nothing once its outcome shows.
     void requestAbort();
 
     void onGraphWork(mge::IEncoder* encoder) override;

@@ -268,7 +268,7 @@ int CAboutDialog::run()
 {
     Layout();
     addDatePicture();
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     // Left to the toolkit, the window is made only as it shows, at the screen's corner, and a window manager keeps
     // it there.
     peru::makeWindowAtItsPlace(*this);

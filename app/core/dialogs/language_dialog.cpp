@@ -176,7 +176,7 @@ bool CLanguageDialog::run(const peru::P<zvk_manager2::CZvkInetManager>& online, 
     m_online = online;
     m_hyperlink->Show(online != nullptr);
     fillList(packName);
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     // Left to the toolkit, the window is made only as it shows, at the screen's corner, and a window manager keeps
     // it there.
     peru::makeWindowAtItsPlace(*this);

@@ -1115,15 +1115,19 @@ void CSlideshowMovieEditorFrame::continueEnd()
                 progress->requestAbort();
         }
         // A production runs its encode from inside the window's handler: ended under it, the window would leave the
-        // unfinished video behind. Its Abort removes it, as the user's does.
-        if (auto* production = dynamic_cast<CEncodeStatusDialog*>(window); production && production->isEncoding()) {
-            working = true;
+        // unfinished video behind. Its Abort removes it, as the user's does; asked before the encode starts, the
+        // encode does not start.
+        if (auto* production = dynamic_cast<CEncodeStatusDialog*>(window);
+            production && !production->IsBeingDeleted()) {
+            working = working || production->isEncoding();
             production->requestAbort();
         }
     }
-    // Quit's end only from the main loop itself: ended from a wait inside it, the main loop would go on.
+    // Quit's end only from the main loop itself: ended from a wait inside it, the main loop would go on. A production
+    // still being made ready or ended waits too: the window would go from under it with nobody left to stop it.
     wxEventLoopBase* const main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
-    if (working || m_projectFileBusy || m_fileAddRunning || !main || wxEventLoopBase::GetActive() != main)
+    if (working || m_projectFileBusy || m_fileAddRunning || m_producing || !main ||
+        wxEventLoopBase::GetActive() != main)
         return;
     m_endTimer->Stop();
     closeFromOutside();

@@ -146,6 +146,8 @@ public:
     void endWithoutQuestion();
     // The end kept the autosave for the next start.
     bool keepsAutosave() const { return m_autosaveKept; }
+    // An end without question was asked: a production made ready now stops before its encode starts.
+    bool isEndAsked() const { return static_cast<bool>(m_endAnswers); }
     // Why the program ended on its own, for the start-up's error dialog; empty otherwise.
     const wxString& getExitErrorText() const { return m_exitErrorText; }
     bool isInteractiveClose() const { return m_interactiveClose; }
@@ -632,6 +634,8 @@ private:
     wxString m_loadingProjectFile;
     // Adding media files.
     bool m_fileAddRunning = false;
+    // A production, from its wizard to its finished dialog: an end without question waits for it, having stopped it.
+    bool m_producing = false;
     // The preview link.
     kestrel::wx::preview::CVideoPlayerPreviewPanel* m_previewPanel = nullptr;
     // The preview place's width in the layout, which it never goes below.

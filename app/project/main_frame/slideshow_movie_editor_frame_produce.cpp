@@ -68,6 +68,7 @@ public:
         return m_dialog->runJob(builder, encoder, target, estimatedSize, twoPass, upload);
     }
     wxString getUploadedAddress() override { return m_dialog->uploadResultText(); }
+    void requestAbort() { m_dialog->requestAbort(); }
 
 private:
     wxWindow& m_frame;
@@ -86,7 +87,11 @@ public:
     }
     std::unique_ptr<IProduceStatus> openProduceStatus() override
     {
-        return std::make_unique<CDialogProduceStatus>(m_frame);
+        auto status = std::make_unique<CDialogProduceStatus>(m_frame);
+        // The end was asked while the production was made ready: it stops as at its Abort, before anything is encoded.
+        if (m_frame.isEndAsked())
+            status->requestAbort();
+        return status;
     }
     void showOldPlayerNotice() override
     {
@@ -231,12 +236,17 @@ bool CSlideshowMovieEditorFrame::burnDisc(int drive, double speed, const peru::P
 
 void CSlideshowMovieEditorFrame::produce(int kind)
 {
+    m_producing = true;
+    const std::unique_ptr<bool, void (*)(bool*)> producing(&m_producing, [](bool* flag) { *flag = false; });
     stopAutosaveTimer();
     if (m_previewPanel)
         m_previewPanel->stop();
 
     ProduceChoice choice;
     bool go = runProduceWizard(kind, choice);
+    // The end asked as the wizard closed: nothing is produced.
+    if (isEndAsked())
+        go = false;
     if (go && m_application && m_application->hasPoorAudioDecoder()) {
         const int answer = wxMessageBox(
             peru::localizeWx(u"med.CEncodeWizard.win7mp3warning.message",

@@ -16,6 +16,34 @@ wxRect areaOfDisplay(int index)
     return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
 }
 
+// The window manager's frame around a top-level window that is on the screen, and the window's inside, as the X
+// server has them (through GDK itself: no GTK development headers are installed); false while it is not on the screen.
+bool drawnPlaceOf(const wxWindow& window, wxRect& frame, wxSize& inside)
+{
+    struct Rectangle
+    {
+        int x, y, width, height;
+    };
+    using GetWindow = void* (*)(void*);
+    using Ask = int (*)(void*);
+    using Extents = void (*)(void*, Rectangle*);
+    static const auto native = reinterpret_cast<GetWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto viewable = reinterpret_cast<Ask>(::dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
+    static const auto width = reinterpret_cast<Ask>(::dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+    static const auto height = reinterpret_cast<Ask>(::dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+    static const auto extents = reinterpret_cast<Extents>(::dlsym(RTLD_DEFAULT, "gdk_window_get_frame_extents"));
+    if (!native || !viewable || !width || !height || !extents || !window.GetHandle())
+        return false;
+    void* shown = native(window.GetHandle());
+    if (!shown || !viewable(shown))
+        return false;
+    Rectangle drawn{};
+    extents(shown, &drawn);
+    frame = wxRect(drawn.x, drawn.y, drawn.width, drawn.height);
+    inside = wxSize(width(shown), height(shown));
+    return !frame.IsEmpty();
+}
+
 } // namespace
 
 wxRect displayAreaAt(const wxPoint& point)
@@ -43,6 +71,27 @@ wxRect fitRectInto(const wxRect& rect, const wxRect& area)
     };
     return wxRect(place(rect.x, size.x, area.x, area.width), place(rect.y, size.y, area.y, area.height), size.x,
                   size.y);
+}
+
+void centreOnOwner(wxWindow& window)
+{
+    wxWindow* owner = window.GetParent() ? wxGetTopLevelParent(window.GetParent()) : nullptr;
+    if (!owner) {
+        window.Centre(wxBOTH);
+        return;
+    }
+    wxRect frame;
+    wxSize inside;
+    wxSize size = window.GetSize();
+    if (drawnPlaceOf(*owner, frame, inside)) {
+        // Before a window of its kind was framed the toolkit counts no frame around it: the owner's stands in.
+        if (size == window.GetClientSize())
+            size += frame.GetSize() - inside;
+    } else {
+        frame = owner->GetRect();
+    }
+    const wxPoint centred(frame.x + (frame.width - size.x) / 2, frame.y + (frame.height - size.y) / 2);
+    window.Move(fitRectInto(wxRect(centred, size), displayAreaOf(*owner)).GetPosition());
 }
 
 void makeWindowAtItsPlace(wxWindow& window)

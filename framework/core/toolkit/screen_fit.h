@@ -17,6 +17,12 @@ wxSize fitSizeInto(const wxSize& size, const wxRect& area);
 // rect no larger than area (fitSizeInto) and moved, where it reaches out of area, until all of it is inside.
 wxRect fitRectInto(const wxRect& rect, const wxRect& area);
 
+// Places a top-level window, before it is first shown, with the window manager's frame around it centred on the frame
+// around its owner's top-level window as the X server has it, held to the owner's screen. The toolkit's own centring
+// goes by its account of both frames, which may leave out a frame it has not been told of yet: the window then comes
+// up lower than the middle by half a title bar or more.
+void centreOnOwner(wxWindow& window);
+
 // Makes a top-level window's native window now, at the place and size it was given, unless it has one already; call
 // it once the window is placed, before it is first shown. Left to the toolkit, a window shown for the first time is
 // made at the screen's corner at the size of one pixel while the toolkit waits for the window manager's frame sizes,

@@ -70,6 +70,8 @@ class CCreditsTimeSource : public med::ICreditsWizardImagePreviewListener
 {
 public:
     double length = 100;
+    // The pictures' opacity: a see-through one shows what lies under it.
+    unsigned char alpha = 255;
     std::vector<double> asked;
     // When set, asked through the reads the page hands over, which are kept.
     wxString readThrough;
@@ -85,6 +87,10 @@ public:
         }
         wxImage image(64, 36);
         image.SetRGB(wxRect(0, 0, 64, 36), static_cast<unsigned char>(std::lround(seconds)), 40, 200);
+        if (alpha != 255) {
+            image.InitAlpha();
+            std::fill_n(image.GetAlpha(), 64 * 36, alpha);
+        }
         return new wxBitmap(image);
     }
 };
@@ -1139,6 +1145,54 @@ TEST_F(CreditsWizard, TransparentFadingPagesShowTheShowWhereTheirShareStarts)
     }
     page->showPage(graphics::CGraphicDocument::Create());
     EXPECT_EQ(creditsBackgroundUnderPage(*page), wxColour(100, 40, 200));
+}
+
+// Switching back and forth between the pages leaves one picture under the page shown, drawn as it was at first: a
+// see-through show picture piled up under the page would darken it with every switch.
+TEST_F(CreditsWizard, SwitchingFadingPagesKeepsOnePictureUnderThePage)
+{
+    auto* page = wizard->getFadingPage();
+    showAt(page);
+    source.alpha = 128;
+    const peru::P<Result> result = Result::create();
+    result->setType(Result::ct_fading);
+    for (int i = 0; i < 3; ++i)
+        result->addPage(creditsPageWithShape(5));
+    page->loadFromResult(*result);
+    auto* list = page->getPagesList();
+    const peru::P<graphics::CGraphicDocument>& background = page->getBackgroundDocument();
+    const auto drawn = [&] {
+        wxBitmap target(400, 225);
+        wxMemoryDC dc(target);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        graphics::CPaintContext context(&dc, nullptr);
+        context.deviceRect = graphics::CDoubleRect(0.0, 0.0, 400.0, 225.0);
+        context.matrix = graphics::CMatrix::Scale(4, 4);
+        background->Paint(context);
+        dc.SelectObject(wxNullBitmap);
+        return target.ConvertToImage();
+    };
+    const auto select = [&](int index) {
+        list->Select(static_cast<long>(list->GetFirstSelected()), false);
+        list->Select(index, true);
+        creditsPump();
+    };
+    select(0);
+    ASSERT_EQ(page->getCurrentPage().get(), list->pageAt(0).get());
+    EXPECT_EQ(background->GetCount(), 1);
+    const wxImage first = drawn();
+    const wxString under = testsupport::pixelAt(first, 200, 100).GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_NE(under, "#FFFFFF") << "the picture is drawn";
+    for (int round = 0; round < 4; ++round) {
+        select(2);
+        select(1);
+        select(0);
+    }
+    EXPECT_EQ(page->getCurrentPage().get(), list->pageAt(0).get());
+    EXPECT_EQ(background->GetCount(), 1) << "one picture under the page";
+    EXPECT_EQ(testsupport::pixelAt(drawn(), 200, 100).GetAsString(wxC2S_HTML_SYNTAX), under) << "drawn as at first";
+    source.alpha = 255;
 }
 
 } // namespace

@@ -322,6 +322,22 @@ TEST_F(EncodeStatusDialog, AbortButtonSetsTheFlagOnceAndThenClosesTheFailedDialo
     EXPECT_EQ(builder->outputDeletes, 1);
 }
 
+// Abort asked before the job runs (the program's end while the production is made ready) keeps the encode from
+// starting: the job ends as aborted, its files removed.
+TEST_F(EncodeStatusDialog, AnAbortAskedBeforeTheEncodeStartsKeepsItFromStarting)
+{
+    CStatusModalClose modal;
+    int encodes = 0;
+    encoder->script = [&](mge::IGraphWorkListener*) { return ++encodes > 0; };
+    dialog->requestAbort();
+    EXPECT_FALSE(run());
+    EXPECT_EQ(encodes, 0) << "the encode started";
+    EXPECT_EQ(modal.entered, 1);
+    EXPECT_EQ(modal.fileLabel, wxS("encoding aborted"));
+    EXPECT_EQ(builder->temporaryDeletes, 1);
+    EXPECT_EQ(builder->outputDeletes, 1);
+}
+
 // An engine error object that is thrown as a pointer.
 struct CStatusEngineError : kestrel::IError
 {

@@ -32,6 +32,7 @@
 #include "app/project/tracklist/slideshow_track_list_box.h"
 #include "app/project/tracklist/track_list_box_video_item_resolver.h"
 #include "engine/tests/media_gen/media_gen.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "rows_draw_show.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
@@ -62,6 +63,39 @@ wxRect screenPlace(Display* display, const wxWindow& window)
     Window child = 0;
     XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     return wxRect(x, y, attributes.width, attributes.height);
+}
+
+// The place of the window manager's frame around a top-level window as the X server has it: the window's own where no
+// manager frames it; empty while it is not on the screen.
+wxRect framePlace(Display* display, const wxWindow& window)
+{
+    Window top = testsupport::xWindowOf(window);
+    for (Window root = 0, parent = 0; top; top = parent) {
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count))
+            return {};
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            break;
+    }
+    XWindowAttributes attributes;
+    if (!top || !XGetWindowAttributes(display, top, &attributes) || attributes.map_state != IsViewable)
+        return {};
+    return wxRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                  attributes.height + 2 * attributes.border_width);
+}
+
+// Whether the middle of a dialog's frame meets the middle of its owner's, but for the few pixels by which the toolkit's
+// guess of a frame not drawn yet may miss; how far it lies from it otherwise.
+testing::AssertionResult framesCentred(const wxRect& frame, const wxRect& owner)
+{
+    const wxPoint off = (frame.GetPosition() + frame.GetSize() / 2) - (owner.GetPosition() + owner.GetSize() / 2);
+    if (!frame.IsEmpty() && !owner.IsEmpty() && std::abs(off.x) <= 3 && std::abs(off.y) <= 3)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the frame's middle lies " << off.x << "," << off.y
+                                       << " from the main window's";
 }
 
 // Whether the toolkit has made the window's native window.
@@ -102,6 +136,8 @@ public:
 
     std::map<std::string, std::function<void(wxDialog&)>> steps;
     std::map<std::string, wxRect> places;
+    // The window manager's frames around them.
+    std::map<std::string, wxRect> frames;
     std::map<std::string, bool> madeBeforeShown;
 
 protected:
@@ -134,6 +170,7 @@ private:
         if (seen.stillFor < 8)
             return false;
         places[name] = place;
+        frames[name] = framePlace(m_display, window);
         return true;
     }
 
@@ -434,7 +471,32 @@ TEST_F(DialogPlacesUnderAWindowManager, LanguageAndAboutAreCentredOnTheMainWindo
                                   " " + std::to_string(main.width) + "x" + std::to_string(main.height);
         EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+        // The frames as the window manager draws them: their middles meet, the title bars counted.
+        EXPECT_TRUE(framesCentred(watch.frames[name], framePlace(display, *frame)));
     }
+}
+
+// A dialog of a kind the window manager has not framed before in the program: the toolkit knows nothing yet of the
+// frame that will be drawn around it, and the dialog comes up with its frame centred on the main window's all the same.
+TEST_F(DialogPlacesUnderAWindowManager, ADialogOfAKindNotFramedBeforeIsCentredByItsFrame)
+{
+    if (ranElsewhere())
+        return;
+    frame = main_window_test::openWindow<PlacesFrame>();
+    // Away from the screen's middle, so that a dialog centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    ASSERT_FALSE(placeOnceStill(display, *frame).IsEmpty());
+    auto* dialog = new wxDialog(frame, wxID_ANY, "A tool's dialog", wxDefaultPosition, wxSize(300, 200),
+                                wxDEFAULT_DIALOG_STYLE | wxFRAME_TOOL_WINDOW);
+    peru::centreOnOwner(*dialog);
+    peru::makeWindowAtItsPlace(*dialog);
+    dialog->Show();
+    const bool shown = !placeOnceStill(display, *dialog).IsEmpty();
+    const wxRect around = framePlace(display, *dialog);
+    dialog->Destroy();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(framesCentred(around, framePlace(display, *frame)));
 }
 
 // The offer of an autosave found at start-up comes up once the window manager has placed the main window, though the

@@ -2640,6 +2640,9 @@ struct TermRow
     bool question;
     // Or INT (Ctrl+C in the terminal) or HUP (the terminal gone), which ask the same.
     int signal = SIGTERM;
+    // Where a production is when TERM comes: its encode running, its progress just shown before the encode's first
+    // step, or still being made ready once the wizard has been answered.
+    enum class Moment { encoding, shown, prepared } moment = Moment::encoding;
 };
 
 std::ostream& operator<<(std::ostream& out, const TermRow& row)
@@ -2662,12 +2665,17 @@ protected:
         const std::string project = std::getenv("LUMETTA_TERM_PROJECT");
         const std::string ready = std::getenv("LUMETTA_TERM_READY");
         const std::string target = std::getenv("LUMETTA_TERM_TARGET");
-        // The production wizard answered for the target; the mark once its encode runs.
-        struct Producing : wxModalDialogHook
+        // The production wizard answered for the target; the mark once the production is where the row has it. At a
+        // moment between two of the toolkit's events the window's thread stays there until TERM has been sent, and
+        // the end is asked right there, as if the program heard TERM at that moment.
+        struct Producing : wxModalDialogHook, wxEventFilter
         {
-            Producing(std::string target, std::string mark) : target(std::move(target)), ready(std::move(mark))
+            Producing(med::CSlideshowMovieEditorFrame& frame, std::string target, std::string mark,
+                      TermRow::Moment moment)
+                : frame(frame), target(std::move(target)), ready(std::move(mark)), moment(moment)
             {
                 Register();
+                wxEvtHandler::AddFilter(this);
                 timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
                     for (wxWindow* window : wxTopLevelWindows)
                         if (auto* status = dynamic_cast<med::CEncodeStatusDialog*>(window);
@@ -2676,17 +2684,50 @@ protected:
                             timer.Stop();
                         }
                 });
-                timer.Start(20);
+                if (moment == TermRow::Moment::encoding)
+                    timer.Start(20);
             }
-            ~Producing() override { Unregister(); }
+            ~Producing() override
+            {
+                wxEvtHandler::RemoveFilter(this);
+                Unregister();
+            }
             int Enter(wxDialog* dialog) override
             {
                 if (auto* wizard = dynamic_cast<med::CEncodeWizard*>(dialog))
                     testsupport::answerProductionWizard(*wizard, wxString::FromUTF8(target));
                 return wxID_NONE;
             }
-            void Exit(wxDialog*) override {}
+            void Exit(wxDialog* dialog) override
+            {
+                if (moment == TermRow::Moment::prepared && dynamic_cast<med::CEncodeWizard*>(dialog) &&
+                    dialog->GetReturnCode() == wxID_OK)
+                    askTheEndOnceTermIsSent();
+            }
+            int FilterEvent(wxEvent& event) override
+            {
+                if (moment == TermRow::Moment::shown && event.GetEventType() == wxEVT_SHOW &&
+                    dynamic_cast<med::CEncodeStatusDialog*>(event.GetEventObject()) &&
+                    static_cast<wxShowEvent&>(event).IsShown())
+                    askTheEndOnceTermIsSent();
+                return Event_Skip;
+            }
+            void askTheEndOnceTermIsSent()
+            {
+                if (marked)
+                    return;
+                marked = true;
+                std::ofstream(ready) << "producing";
+                // Guards against a hang; never a measure of speed.
+                const auto until = Clock::now() + std::chrono::seconds(20);
+                while (!testsupport::pathExists(ready + ".sent") && Clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                frame.endWithoutQuestion();
+            }
+            med::CSlideshowMovieEditorFrame& frame;
             std::string target, ready;
+            TermRow::Moment moment;
+            bool marked = false;
             wxTimer timer;
         };
         static std::unique_ptr<Producing> production;
@@ -2709,7 +2750,7 @@ protected:
                 if (row.changed)
                     frame.markModified();
                 if (row.hold == TermRow::Hold::production) {
-                    production = std::make_unique<Producing>(target, ready);
+                    production = std::make_unique<Producing>(frame, target, ready, row.moment);
                     frame.CallAfter([&frame] {
                         wxCommandEvent produce(wxEVT_MENU, med::CSlideshowMovieEditorFrame::kProduceFirstId);
                         produce.SetEventObject(&frame);
@@ -2834,6 +2875,7 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
     }
     const std::string ready = stage.media + "/ready";
     std::remove(ready.c_str());
+    std::remove((ready + ".sent").c_str());
 
     const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
     std::string self = "/proc/self/exe";
@@ -2880,6 +2922,7 @@ TEST_P(ProgramEndOnTerm, TheProgramAndItsWindowsEndWhileAThreadIsHeldOnTheShare)
     const auto ended = [&] { return roadProgramEnded(child, status, reaped); };
     const auto term = Clock::now();
     ::kill(child, row.signal);
+    std::ofstream(ready + ".sent") << "sent";
     std::optional<Clock::duration> windowsGone, processEnded;
     const auto until = term + std::chrono::seconds(40);
     while ((!windowsGone || !processEnded) && Clock::now() < until) {
@@ -2938,7 +2981,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TermRow{"IntIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGINT},
                     TermRow{"HupIdleWithAChangedProject", TermRow::Hold::picture, true, false, SIGHUP},
                     TermRow{"DuringAFileAddWhoseLookUpIsHeld", TermRow::Hold::fileAdd, false, false},
-                    TermRow{"DuringAProduction", TermRow::Hold::production, false, false}),
+                    TermRow{"DuringAProduction", TermRow::Hold::production, false, false},
+                    TermRow{"AsAProductionsProgressShows", TermRow::Hold::production, false, false, SIGTERM,
+                            TermRow::Moment::shown},
+                    TermRow{"WhileAProductionIsMadeReady", TermRow::Hold::production, false, false, SIGTERM,
+                            TermRow::Moment::prepared}),
     [](const testing::TestParamInfo<TermRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -50,6 +50,7 @@
 #include "tests/support/held_read.h"
 #include "tests/support/held_share_guard.h"
 #include "tests/support/held_share_heartbeat.h"
+#include "tests/support/own_process.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/window_checks.h"
 #include "tests/support/window_manager.h"
@@ -785,6 +786,11 @@ class SelectMusicHeldShare : public SelectMusicDialog
 protected:
     void SetUp() override
     {
+        // In a process of its own: what the toolkit learnt of the window manager here outlasts the case, and a later
+        // case without one would wait for it to give its window the keyboard.
+        m_elsewhere = testsupport::ranInAProcessOfItsOwn();
+        if (m_elsewhere)
+            return;
         ASSERT_EQ(m_manager.start(), "");
         SelectMusicDialog::SetUp();
         const MusicDialogFiles& files = musicDialogFiles();
@@ -798,6 +804,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_elsewhere)
+            return;
         med::getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(30000));
         if (m_system)
             m_system->release();
@@ -831,6 +839,7 @@ protected:
         dialog.ProcessWindowEvent(drop);
     }
 
+    bool m_elsewhere = false;
     testsupport::CWindowManager m_manager;
     std::unique_ptr<testsupport::CHeldFileSystem> m_system;
     wxString m_held;
@@ -841,6 +850,8 @@ protected:
 // adds the music that answered.
 TEST_F(SelectMusicHeldShare, AFileWhoseLookUpHangsIsLeftOutAndNamedWhileTheDialogAnswers)
 {
+    if (m_elsewhere)
+        return;
     const MusicDialogFiles& files = musicDialogFiles();
     // Long enough for the progress to come up.
     med::getMovieEditorApp()->getKestrelHandler()->setProbeTimeLimit(std::chrono::milliseconds(1500));
@@ -918,6 +929,8 @@ TEST_F(SelectMusicHeldShare, AFileWhoseLookUpHangsIsLeftOutAndNamedWhileTheDialo
 // of the dialog ends it and the dialog with it. Nothing is added, and no box comes.
 TEST_F(SelectMusicHeldShare, AbortAndTheWindowManagersCloseEndAGatheringHeldByTheShare)
 {
+    if (m_elsewhere)
+        return;
     const MusicDialogFiles& files = musicDialogFiles();
     m_system->holdLookupsOf("held.wav");
     const testsupport::CHeldShareGuard guard(*m_system, std::chrono::seconds(10));
