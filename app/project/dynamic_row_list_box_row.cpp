@@ -107,7 +107,7 @@ bool CDynamicRowListBoxRowItem::meetsVisibleRange(const CDynamicRowListBoxPaintC
 
 bool CDynamicRowListBoxRowItem::hitTest(int x, int y, const CDynamicRowListBoxPaintContext& context)
 {
-    if (!m_hitTestable || !m_visible || !meetsVisibleRange(context))
+    if (!mayBeHit(context))
         return false;
     const wxRect r = truncatedRect(getWindowRect(context));
     return r.x < x && x < r.x + r.width && r.y < y && y < r.y + r.height;
@@ -567,6 +567,8 @@ peru::P<CDynamicRowListBoxRowItem> CDynamicRowListBoxRowImpl::hitTest(const CDyn
     int winner = -1;
     CDynamicRowListBoxPaintContext winnerContext;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (!m_items[i]->mayBeHit(context))
+            continue;
         const CDynamicRowListBoxPaintContext itemContext = contextForItem(context, *m_items[i]);
         if (!m_items[i]->hitTest(x, y, itemContext))
             continue;

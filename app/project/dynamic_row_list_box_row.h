@@ -75,7 +75,13 @@ public:
     void markDetached();
     bool isDetached() const;
 
-    // Border pixels are no hit.
+    // What every hitTest asks first, without the item's place: the row passes over an item that fails it without
+    // working out where the item stands, which for each of a long show's items held every click.
+    bool mayBeHit(const CDynamicRowListBoxPaintContext& context) const
+    {
+        return m_hitTestable && m_visible && meetsVisibleRange(context);
+    }
+    // Border pixels are no hit. Asked only of an item that may be hit.
     virtual bool hitTest(int x, int y, const CDynamicRowListBoxPaintContext& context);
     // -1 on the start edge's handle, 1 on the end edge's, else 0.
     virtual int hitTestEdge(int x, int y, int handleSize, const CDynamicRowListBoxPaintContext& context);

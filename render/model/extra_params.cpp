@@ -13,10 +13,7 @@ wxString wideText(const char16_t* text)
 }
 } // namespace
 
-peru::String CExtraParamsValue::infileName() const
-{
-    return peru::fromWxString(m_name);
-}
+CExtraParamsValue::CExtraParamsValue(const wxString& name) : m_name(name), m_infileName(peru::fromWxString(name)) {}
 
 peru::P<CExtraParamsBooleanValue> CExtraParamsBooleanValue::create(const char16_t* name, bool value)
 {

@@ -26,11 +26,13 @@ public:
     virtual peru::P<kestrel::infilexml::CFilterParam> toInfileValue() const = 0;
 
 protected:
-    explicit CExtraParamsValue(const wxString& name) : m_name(name) {}
-    peru::String infileName() const;
+    explicit CExtraParamsValue(const wxString& name);
+    const peru::String& infileName() const { return m_infileName; }
 
 private:
     wxString m_name;
+    // Made once: a transition's defaults are written for each of a long show's transitions.
+    peru::String m_infileName;
 };
 
 class CExtraParamsBooleanValue : public CExtraParamsValue

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/core/text/wx_string.h"
+#include "framework/core/toolkit/glue.h"
 #include "render/model/credits_wizard_result.h"
 #include "render/model/extra_params.h"
 #include "render/model/kenburns_params.h"
@@ -21,7 +22,9 @@ peru::P<CTracklistSlideshowXmlWriter> CTracklistSlideshowXmlWriter::create(bool 
 }
 
 CTracklistSlideshowXmlWriter::CTracklistSlideshowXmlWriter(bool ownColour, const wxColour& colour, bool fade)
-    : m_fade(fade), m_randomKenBurns(CKenBurnsRandomParams::create()), m_ownColour(ownColour), m_colour(colour)
+    : m_fade(fade), m_randomKenBurns(CKenBurnsRandomParams::create()), m_ownColour(ownColour), m_colour(colour),
+      m_shadowName(peru::fromWxString(wxS("enableshadow"))), m_rotationName(peru::fromWxString(wxS("rotation"))),
+      m_colourName(peru::fromWxString(wxS("color"))), m_fileName(peru::fromWxString(wxS("first")))
 {}
 
 CTracklistSlideshowXmlWriter::~CTracklistSlideshowXmlWriter() = default;
@@ -43,13 +46,11 @@ void CTracklistSlideshowXmlWriter::writePicture(const wxFileName& file, double, 
     const std::int32_t index = m_pictureTrackCounter++;
     const peru::P<CPluginItem> sequence = dedicatedDescriptor(kenBurns ? 3 : 2);
     const peru::P<kix::CFilter> filter = kix::CFilter::create(duration, sourceOf(*sequence));
-    CExtraParamsImpl params;
-    params.add(CExtraParamsBooleanValue::create(u"enableshadow", shadow));
-    params.add(CExtraParamsFloatValue::create(u"rotation", rotation));
-    params.add(CExtraParamsStringValue::createFromWxString(
-        u"color", (m_ownColour ? m_colour : background).GetAsString(wxC2S_HTML_SYNTAX)));
-    params.add(CExtraParamsURIValue::create(u"first", file));
-    params.addToInfileParams(*filter);
+    filter->addParameter(kix::CBoolean::create(m_shadowName, shadow));
+    filter->addParameter(kix::CFloat::create(m_rotationName, rotation));
+    filter->addParameter(kix::CString::create(m_colourName, colourText(m_ownColour ? m_colour : background)));
+    filter->addParameter(
+        kix::CUri::create(m_fileName, peru::fromWxString(peru::pathToURIWxString(file.GetFullPath()))));
     if (effect)
         effect->addToInfileParams(*filter);
     else if (kenBurns)
@@ -59,6 +60,19 @@ void CTracklistSlideshowXmlWriter::writePicture(const wxFileName& file, double, 
         addFadeTrack(true, start, std::min(1.0, duration));
         m_openingFadePending = false;
     }
+}
+
+const peru::String& CTracklistSlideshowXmlWriter::colourText(const wxColour& colour)
+{
+    const bool ok = colour.IsOk();
+    const std::uint32_t rgba = ok ? colour.GetRGBA() : 0;
+    if (!m_colourTextMade || ok != m_colourTextOk || rgba != m_colourTextRGBA) {
+        m_colourText = peru::fromWxString(colour.GetAsString(wxC2S_HTML_SYNTAX));
+        m_colourTextMade = true;
+        m_colourTextOk = ok;
+        m_colourTextRGBA = rgba;
+    }
+    return m_colourText;
 }
 
 void CTracklistSlideshowXmlWriter::writeCredits(const peru::P<CCreditsWizardResult>& credits, double start,

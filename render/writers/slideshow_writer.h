@@ -28,11 +28,24 @@ private:
     CTracklistSlideshowXmlWriter(bool ownColour, const wxColour& colour, bool fade);
     ~CTracklistSlideshowXmlWriter() override;
 
+    // The colour as the description prints it.
+    const peru::String& colourText(const wxColour& colour);
+
     bool m_fade;
     bool m_openingFadePending = true;
     peru::P<CKenBurnsRandomParams> m_randomKenBurns;
     bool m_ownColour;
     wxColour m_colour;
+    // Made once for every picture of a long show: its parameters' names, and the text of the last background
+    // printed, which the pictures of a show mostly share.
+    peru::String m_shadowName;
+    peru::String m_rotationName;
+    peru::String m_colourName;
+    peru::String m_fileName;
+    bool m_colourTextMade = false;
+    bool m_colourTextOk = false;
+    std::uint32_t m_colourTextRGBA = 0;
+    peru::String m_colourText;
 };
 
 } // namespace med

@@ -588,7 +588,7 @@ wxRect CTrackListBoxSubtitleItem::getLaneRect(const CDynamicRowListBoxPaintConte
 
 bool CTrackListBoxSubtitleItem::hitTest(int x, int y, const CDynamicRowListBoxPaintContext& context)
 {
-    if (!isHitTestable() || !isVisible() || !meetsVisibleRange(context))
+    if (!mayBeHit(context))
         return false;
     const wxRect r = getLaneRect(context);
     return r.x < x && x < r.x + r.width && r.y < y && y < r.y + r.height;

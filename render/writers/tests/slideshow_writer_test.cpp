@@ -71,6 +71,29 @@ TEST_F(SlideshowWriter, ABlackBackgroundSwitchesTheShadowOff)
     }
 }
 
+// Each picture prints its own background, however the pictures before it were coloured; with a colour of the
+// writer's own every picture prints that.
+TEST_F(SlideshowWriter, EachPicturePrintsItsOwnBackground)
+{
+    const wxColour backgrounds[] = {wxColour(0x10, 0x20, 0x30), wxColour(0x10, 0x20, 0x30), *wxWHITE,
+                                    wxColour(0x10, 0x20, 0x31), wxColour(0x10, 0x20, 0x30, 0x80)};
+    for (const bool own : {false, true}) {
+        const P<med::CTracklistSlideshowXmlWriter> writer =
+            med::CTracklistSlideshowXmlWriter::create(own, wxColour(0xAB, 0xCD, 0xEF), false);
+        for (std::size_t i = 0; i < std::size(backgrounds); ++i)
+            picture(*writer, 2.0 * double(i), 2.0, backgrounds[i]);
+        const auto description = readBack(writer->getInfileText());
+        ASSERT_TRUE(description && description->video);
+        ASSERT_EQ(description->video->tracks.size(), std::size(backgrounds));
+        const std::vector<std::string> expected =
+            own ? std::vector<std::string>(std::size(backgrounds), "#ABCDEF")
+                : std::vector<std::string>{"#102030", "#102030", "#FFFFFF", "#102031", "#10203080"};
+        for (std::size_t i = 0; i < std::size(backgrounds); ++i)
+            EXPECT_EQ(paramText(description->video->tracks[i], "color"), expected[i])
+                << "picture " << i << " own " << own;
+    }
+}
+
 TEST_F(SlideshowWriter, KenBurnsMotionThePicturesOwnOrADrawnOne)
 {
     med::CKenBurnsRandomParams::setDrawSource([]() -> std::uint32_t { return 0x40000000u; });
