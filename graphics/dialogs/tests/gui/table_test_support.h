@@ -15,6 +15,7 @@
 #include "graphics/document/graphic_table.h"
 #include "graphics/document/rich_text.h"
 #include "graphics/document/toolkit_helpers.h"
+#include "tests/support/window_checks.h"
 
 namespace tabletest {
 
@@ -88,6 +89,9 @@ protected:
             new CTableCtrl(peru::P<peru::IHelp>(), frame, CTableCtrl::kDefaultId, wxDefaultPosition, wxSize(780, 560));
         frame->Show();
         frame->Raise();
+        // A window manager places the frame a moment after it shows: a test that turns a point of the window into one
+        // of the screen and the table back again must not see it move in between.
+        testsupport::settledOnScreen(*frame, false);
         DispatchPendingEvents();
         wxTheApp->ProcessIdle();
         load(makeTable());
