@@ -441,6 +441,35 @@ TEST_F(DialogPlacesUnderAWindowManager, EditShapeOfTheClipEditorIsCentredOnTheMa
     EXPECT_TRUE(framesCentred(watch.frames["Edit shape"], framePlace(display, *frame)));
 }
 
+// File > Produce: the production wizard comes up with its frame centred on the main window's, not on the screen.
+TEST_F(DialogPlacesUnderAWindowManager, TheProductionWizardIsCentredOnTheMainWindowByItsFrame)
+{
+    if (ranElsewhere())
+        return;
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
+    ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
+    frame = main_window_test::openWindow<PlacesFrame>();
+    projecttest::addPictureItem(*frame->getTrackList(), wxFileName(folder + "/a.png"), 4.0, -1);
+    frame->layoutTrackList();
+    // Away from the screen's middle, so that a window centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    ASSERT_FALSE(placeOnceStill(display, *frame).IsEmpty());
+
+    PlaceWatch watch(display, *frame);
+    bool ended = false;
+    watch.steps["Encoding"] = [&ended](wxDialog& dialog) {
+        dialog.EndModal(wxID_CANCEL);
+        ended = true;
+    };
+    wxCommandEvent menu(wxEVT_MENU, CSlideshowMovieEditorFrame::kProduceId);
+    menu.SetEventObject(frame);
+    frame->ProcessWindowEvent(menu);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return ended; }, 1000)) << "the wizard came and was ended";
+    EXPECT_TRUE(framesCentred(watch.frames["Encoding"], framePlace(display, *frame)));
+}
+
 // ? > Contents: the help window, a window of another kind than the dialogs, comes up with its frame centred on the
 // main window's, the title bars counted.
 TEST_F(DialogPlacesUnderAWindowManager, TheHelpWindowIsCentredOnTheMainWindowByItsFrame)
