@@ -120,8 +120,6 @@ bool CCreditsWizard::runWizard(const peru::P<CCreditsWizardResult>& begin, const
 {
     m_begin = begin;
     m_end = end;
-    if (GetParent())
-        CentreOnParent();
 
     wxWizardPage* first = m_positionPage;
     if (editing) {

@@ -20,6 +20,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/slideshow_helpers.h"
 #include "graphics/document/effect_dc.h"
 #include "graphics/document/graphic_image.h"
@@ -377,7 +378,7 @@ bool CKenBurnsDialog::edit(const wxFileName& picture, double duration, double ro
                            CKenBurnsParams& params)
 {
     if (GetParent())
-        CentreOnParent(wxBOTH);
+        peru::centreOnOwner(*this);
     m_aspectRatio = aspectRatio;
     m_pictureFile = picture;
     m_rotation = rotation;

@@ -17,6 +17,7 @@
 #include "framework/core/error/error.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 namespace med {
 
@@ -215,7 +216,7 @@ CKenBurnsNameDialog::CKenBurnsNameDialog(wxWindow* parent)
 
 bool CKenBurnsNameDialog::run(wxString& name)
 {
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     if (auto* edit = XRCCTRL(*this, "NameEdit", wxTextCtrl))
         edit->SetValue(name);
     if (ShowModal() != wxID_OK)

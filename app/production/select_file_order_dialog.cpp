@@ -296,7 +296,7 @@ bool CSelectFileOrderDialog::run(wxArrayString& files, bool inNaturalOrder)
     SetSize(GetSize() + wxSize(20, 20));
     Layout();
     m_files = files;
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     peru::makeWindowAtItsPlace(*this);
     const auto* key = XRCCTRL(*this, "SortOrderRadioBox", wxRadioBox);
     const auto* sequence = XRCCTRL(*this, "SequenceRadioBox", wxRadioBox);

@@ -21,6 +21,7 @@
 #include "app/shell/movie_editor_app.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/core/toolkit/wx_util.h"
 
 namespace med {
@@ -193,11 +194,12 @@ bool CSettingsDialog::run()
     if (auto* picturePanel = XRCCTRL(*this, "PictureDurationPanel", wxWindow)) {
         const int panelHeight = picturePanel->GetSize().y;
         picturePanel->Hide();
-        CentreOnParent(wxBOTH);
         const wxSize size = GetSize();
         SetSize(size.x, size.y - panelHeight);
         Layout();
     }
+    // Centred at the size it shows at.
+    peru::centreOnOwner(*this);
 
     if (auto* safeZone = XRCCTRL(*this, "SafeZoneCheckBox", wxCheckBox))
         safeZone->SetValue(app->getDisplaySafeZone());

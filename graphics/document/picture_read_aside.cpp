@@ -15,6 +15,7 @@
 #include "framework/core/thread/thread.h"
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/key_stand_in.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "framework/platform/toolkit/aside_run.h"
 #include "graphics/document/download_status.h"
 
@@ -90,7 +91,7 @@ PictureReadOutcome ReadFileAside(wxWindow* parent, const wxString& path, std::fu
                     text.Replace("%FILE%", name);
                     status->setStatusText(text);
                     cancel = status->getAbortSignal();
-                    status->getWindow()->CentreOnParent(wxBOTH);
+                    peru::centreOnOwner(*status->getWindow());
                     status->getWindow()->Show();
                     // The disabled windows drop their keys: the progress takes them, for its Cancel and the Quit.
                     if (wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr)

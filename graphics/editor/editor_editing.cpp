@@ -13,6 +13,7 @@
 #include "framework/core/text/number_conversion.h"
 #include "framework/core/text/wx_string.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "graphics/document/animation/animation.h"
 #include "graphics/document/animation/animation_image.h"
 #include "graphics/document/animation/gif_frames.h"
@@ -474,7 +475,7 @@ bool editingAskText(wxWindow* parent, const wxString& caption, const wxString& p
                     wxString& answer)
 {
     wxTextEntryDialog dialog(parent, prompt, caption, value, wxTextEntryDialogStyle);
-    dialog.Centre(wxBOTH);
+    peru::centreOnOwner(dialog);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     answer = dialog.GetValue();

@@ -449,7 +449,7 @@ wxObject* CModalFrameXmlHandler::DoCreateResource()
     SetupWindow(frame);
     CreateChildren(frame);
     if (GetBool("centered", false))
-        frame->Centre();
+        peru::centreOnOwner(*frame);
     return frame;
 }
 

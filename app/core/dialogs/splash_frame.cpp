@@ -7,6 +7,7 @@
 
 #include "framework/core/object/services.h"
 #include "framework/core/system/time_manager.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 namespace common::dialog::wx {
 
@@ -38,7 +39,7 @@ CSplashFrame::~CSplashFrame()
 
 void CSplashFrame::showAndWait()
 {
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     Layout();
     m_timer->Start(20, wxTIMER_CONTINUOUS);
     Show();

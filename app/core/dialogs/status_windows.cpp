@@ -79,7 +79,7 @@ void setUp(Window& window, bool showGauge, bool cancelable, wxStaticBitmap* pict
     growToContent(window);
     // A window manager's frame takes its room from the window once it frames it.
     peru::keepContentWhole(window);
-    window.CentreOnParent(wxBOTH);
+    peru::centreOnOwner(window);
 }
 
 } // namespace

@@ -397,7 +397,7 @@ bool CWizard::ShowPage(wxWizardPage* page, bool goingForward)
         if (wxSystemSettings::GetScreenType() > wxSYS_SCREEN_PDA) {
             GetSizer()->SetSizeHints(this);
             if (m_posWizard == wxDefaultPosition)
-                CentreOnScreen();
+                peru::centreOnOwner(*this);
         }
     }
     return true;

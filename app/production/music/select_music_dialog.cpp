@@ -143,7 +143,7 @@ CSelectMusicDialog::CSelectMusicDialog(wxWindow* parent)
     wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, XRCID("HelpButton"));
     SetAcceleratorTable(wxAcceleratorTable(1, &help));
     SetSize(640, 480);
-    CentreOnParent();
+    peru::centreOnOwner(*this);
 
     Bind(wxEVT_BUTTON, &CSelectMusicDialog::onOk, this, XRCID("OKButton"));
     Bind(wxEVT_BUTTON, &CSelectMusicDialog::onCancel, this, XRCID("CancelButton"));

@@ -110,15 +110,8 @@ CStatusFrame::~CStatusFrame()
 
 void CStatusFrame::centreOnParent()
 {
-    wxWindow* parent = GetParent();
-    if (!parent)
-        return;
-    // Centred on its window, as far as the screen lets it.
-    const wxRect area = parent->GetScreenRect();
-    const wxSize size = GetSize();
-    SetSize(peru::fitRectInto(wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2,
-                                     size.x, size.y),
-                              peru::displayAreaOf(*parent)));
+    if (GetParent())
+        peru::centreOnOwner(*this);
 }
 
 void CStatusFrame::onParentPlaced(wxEvent& event)

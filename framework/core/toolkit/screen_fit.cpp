@@ -73,23 +73,24 @@ wxRect fitRectInto(const wxRect& rect, const wxRect& area)
                   size.y);
 }
 
-void centreOnOwner(wxWindow& window)
+void centreOnOwner(wxWindow& window, const wxWindow* named)
 {
-    wxWindow* owner = window.GetParent() ? wxGetTopLevelParent(window.GetParent()) : nullptr;
-    if (!owner) {
-        window.Centre(wxBOTH);
+    const wxWindow* around = named ? named : window.GetParent();
+    const wxWindow* owner = around ? wxGetTopLevelParent(const_cast<wxWindow*>(around)) : nullptr;
+    if (!owner || owner == &window) {
+        window.Centre(wxBOTH | wxCENTRE_ON_SCREEN);
         return;
     }
-    wxRect frame;
-    wxSize inside;
+    // The owner where it was last put and at the size last given, its frame counted: a move or size it asked for may
+    // not have reached the X server yet.
+    const wxRect frame = owner->GetRect();
     wxSize size = window.GetSize();
-    if (drawnPlaceOf(*owner, frame, inside)) {
-        // Before a window of its kind was framed the toolkit counts no frame around it: the owner's stands in.
-        if (size == window.GetClientSize())
-            size += frame.GetSize() - inside;
-    } else {
-        frame = owner->GetRect();
-    }
+    wxRect drawn;
+    wxSize inside;
+    // Before a window of its kind was framed the toolkit counts no frame around it: the owner's, as the X server has
+    // it, stands in. A window without a title bar is not framed.
+    if (size == window.GetClientSize() && window.HasFlag(wxCAPTION) && drawnPlaceOf(*owner, drawn, inside))
+        size += drawn.GetSize() - inside;
     const wxPoint centred(frame.x + (frame.width - size.x) / 2, frame.y + (frame.height - size.y) / 2);
     window.Move(fitRectInto(wxRect(centred, size), displayAreaOf(*owner)).GetPosition());
 }

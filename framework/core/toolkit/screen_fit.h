@@ -18,10 +18,11 @@ wxSize fitSizeInto(const wxSize& size, const wxRect& area);
 wxRect fitRectInto(const wxRect& rect, const wxRect& area);
 
 // Places a top-level window, before it is first shown, with the window manager's frame around it centred on the frame
-// around its owner's top-level window as the X server has it, held to the owner's screen. The toolkit's own centring
-// goes by its account of both frames, which may leave out a frame it has not been told of yet: the window then comes
-// up lower than the middle by half a title bar or more.
-void centreOnOwner(wxWindow& window);
+// around its owner's top-level window, held to the owner's screen; the owner is the window's parent unless another is
+// named, and with none the window is centred on the screen. The toolkit's own centring counts no frame around a window
+// of a kind not framed before, which then comes up lower than the middle by half a title bar or more: the owner's frame
+// as the X server has it stands in. Every window the program centres on another goes through here.
+void centreOnOwner(wxWindow& window, const wxWindow* owner = nullptr);
 
 // Makes a top-level window's native window now, at the place and size it was given, unless it has one already; call
 // it once the window is placed, before it is first shown. Left to the toolkit, a window shown for the first time is

@@ -9,6 +9,7 @@
 
 #include "framework/core/toolkit/glue.h"
 #include "framework/core/toolkit/hsv.h"
+#include "framework/core/toolkit/screen_fit.h"
 
 bool isEqualWithin(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
 bool areNearlyEqual(double a, double b) { return std::fabs(a - b) < 0.0001; }
@@ -241,9 +242,7 @@ bool rectsIntersect(const wxRect& a, const wxRect& b)
 
 void centreWindowOn(const wxWindow& reference, wxWindow& window)
 {
-    const wxRect r = reference.GetRect();
-    const wxSize s = window.GetSize();
-    window.Move((r.width - s.GetWidth()) / 2 + r.x, (r.height - s.GetHeight()) / 2 + r.y);
+    peru::centreOnOwner(window, &reference);
 }
 
 wxImage copyImageCappingAlpha(const wxImage& source, unsigned char cap)

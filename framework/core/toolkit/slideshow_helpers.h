@@ -103,6 +103,7 @@ wxString formatMinutesSeconds(double seconds, bool roundedMilliseconds);
 
 // Rectangles that only touch intersect.
 bool rectsIntersect(const wxRect& a, const wxRect& b);
+// The window centred on reference's top-level window by the frames the window manager draws (peru::centreOnOwner).
 void centreWindowOn(const wxWindow& reference, wxWindow& window);
 
 wxImage copyImageCappingAlpha(const wxImage& source, unsigned char cap);

@@ -101,11 +101,8 @@ protected:
         // Centred on the window asked from, as far as the screen lets it, and made there: left to the toolkit, it
         // comes up at the screen's corner, and a window manager keeps it there.
         if (wxTopLevelWindow* owner = m_owner.get(); owner && owner->IsShown()) {
-            const wxRect area = owner->GetScreenRect();
-            const wxSize size = frame->GetSize();
-            frame->SetSize(fitRectInto(
-                wxRect(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2, size.x, size.y),
-                displayAreaOf(*owner)));
+            frame->SetSize(fitSizeInto(frame->GetSize(), displayAreaOf(*owner)));
+            centreOnOwner(*frame, owner);
         }
         makeWindowAtItsPlace(*frame);
         m_helpFrame = frame;

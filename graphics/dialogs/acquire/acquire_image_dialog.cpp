@@ -230,7 +230,7 @@ wxBitmap* CAcquireImageDialog::Acquire()
     wxSize size(600, 450);
     size.IncTo(GetBestSize());
     SetSize(size);
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     Layout();
     wxBitmap* result = nullptr;
     if (ShowModal() == 5100 && m_picture && m_frame && m_image) {
@@ -521,7 +521,7 @@ void CAcquireImageDialog::OnDownload(wxCommandEvent&)
         Destroyer destroyStatus{status->getWindow()};
         status->setPicture(dialogSkinBitmap("24x24_Open.png"));
         status->setStatusText(acquireText("DownloadImage", "Downloading Image"));
-        status->getWindow()->CentreOnParent(wxBOTH);
+        peru::centreOnOwner(*status->getWindow());
         status->getWindow()->Show();
         keepResponsive();
 

@@ -51,7 +51,7 @@ CEnterURLDialog::CEnterURLDialog(const peru::P<peru::IHelp>& help, wxWindow* par
 
 bool CEnterURLDialog::EnterURL(wxString& text)
 {
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     m_urlText->SetValue(text);
     if (ShowModal() != 5100)
         return false;

@@ -180,7 +180,7 @@ bool CEditShapeDialog::Edit(const peru::P<CGraphicShape>& shape)
         m_previewDocument->AddElement(m_workingCopy);
     m_preview->SetDocument(m_previewDocument);
     LoadFrom(*shape);
-    Centre(wxBOTH);
+    peru::centreOnOwner(*this);
     // Left to the toolkit, the window is made only as it shows, at the screen's corner, and a window manager
     // keeps it there.
     peru::makeWindowAtItsPlace(*this);

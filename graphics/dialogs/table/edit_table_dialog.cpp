@@ -16,6 +16,7 @@
 
 #include "framework/core/toolkit/choice_fit.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "graphics/dialogs/dialog_menus.h"
 #include "graphics/dialogs/table/table_cell_operations.h"
 #include "graphics/document/skin_manager.h"
@@ -256,7 +257,7 @@ bool CEditTableDialog::RunModal(int editMode, CGraphicTable* table)
     SetSize(width, frame.y);
 
     FillColumnList();
-    CentreOnParent(wxBOTH);
+    peru::centreOnOwner(*this);
     m_tableCtrl->UpdateLayout();
     UpdateWindowUI(wxUPDATE_UI_RECURSE);
     m_moveUpButton->UpdateWindowUI();

@@ -13,6 +13,7 @@
 
 #include "framework/core/toolkit/choice_fit.h"
 #include "framework/core/toolkit/glue.h"
+#include "framework/core/toolkit/screen_fit.h"
 #include "graphics/dialogs/dialog_menus.h"
 #include "graphics/dialogs/text/rich_text_ctrl.h"
 #include "graphics/document/effect_dc.h"
@@ -441,7 +442,7 @@ bool CEditTextDialog::Edit(int mode, wxRichTextBuffer& buffer, const wxRect& scr
 {
     BuildPreview();
     if (screenRect.width == 0) {
-        CentreOnParent(wxBOTH);
+        peru::centreOnOwner(*this);
     } else {
         wxRect rect = screenRect;
         rect.width = std::max(rect.width, 450);

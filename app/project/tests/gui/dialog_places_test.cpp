@@ -17,8 +17,10 @@
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/html/helpfrm.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/stdpaths.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
@@ -311,6 +313,9 @@ TEST_F(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSett
                                   " " + std::to_string(main.width) + "x" + std::to_string(main.height);
         EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+        // The program's own dialogs by the frames the window manager draws; the desktop's chooser places itself.
+        if (std::string(name) != "Select Soundtrack")
+            EXPECT_TRUE(framesCentred(watch.frames[name], framePlace(display, *frame)));
     }
 }
 
@@ -335,6 +340,8 @@ TEST_F(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow
 
     // The progress's place once it has stood still; then Abort.
     wxRect progress;
+    // The window manager's frame around it, and around the main window, then.
+    wxRect progressFrame, mainFrame;
     int still = 0;
     wxTimer user;
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -346,6 +353,10 @@ TEST_F(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow
             const wxRect now = screenPlace(display, *status);
             still = !now.IsEmpty() && now == progress ? still + 1 : 0;
             progress = now;
+            if (still >= 8) {
+                progressFrame = framePlace(display, *status);
+                mainFrame = framePlace(display, *frame);
+            }
             if (still >= 8)
                 if (wxWindow* abort = status->FindWindow(XRCID("AbortButton"))) {
                     wxCommandEvent click(wxEVT_BUTTON, abort->GetId());
@@ -363,6 +374,7 @@ TEST_F(DialogPlacesUnderAWindowManager, TheLoadsProgressIsCentredOnTheMainWindow
                                   " " + std::to_string(main.width) + "x" + std::to_string(main.height);
         EXPECT_LE(std::abs(progress.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(progress.y - wanted.y), 30) << where;
+        EXPECT_TRUE(framesCentred(progressFrame, mainFrame));
     };
 
     // As the program starts: the main window shown, and its opening step as soon as the server shows it.
@@ -426,6 +438,73 @@ TEST_F(DialogPlacesUnderAWindowManager, EditShapeOfTheClipEditorIsCentredOnTheMa
                               std::to_string(main.width) + "x" + std::to_string(main.height);
     EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
     EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
+    EXPECT_TRUE(framesCentred(watch.frames["Edit shape"], framePlace(display, *frame)));
+}
+
+// File > Produce: the production wizard comes up with its frame centred on the main window's, not on the screen.
+TEST_F(DialogPlacesUnderAWindowManager, TheProductionWizardIsCentredOnTheMainWindowByItsFrame)
+{
+    if (ranElsewhere())
+        return;
+    wxImage picture(64, 48);
+    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
+    ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
+    frame = main_window_test::openWindow<PlacesFrame>();
+    projecttest::addPictureItem(*frame->getTrackList(), wxFileName(folder + "/a.png"), 4.0, -1);
+    frame->layoutTrackList();
+    // Away from the screen's middle, so that a window centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    ASSERT_FALSE(placeOnceStill(display, *frame).IsEmpty());
+
+    PlaceWatch watch(display, *frame);
+    bool ended = false;
+    watch.steps["Encoding"] = [&ended](wxDialog& dialog) {
+        dialog.EndModal(wxID_CANCEL);
+        ended = true;
+    };
+    wxCommandEvent menu(wxEVT_MENU, CSlideshowMovieEditorFrame::kProduceId);
+    menu.SetEventObject(frame);
+    frame->ProcessWindowEvent(menu);
+    ASSERT_TRUE(testsupport::yieldAndPumpUntil([&] { return ended; }, 1000)) << "the wizard came and was ended";
+    EXPECT_TRUE(framesCentred(watch.frames["Encoding"], framePlace(display, *frame)));
+}
+
+// ? > Contents: the help window, a window of another kind than the dialogs, comes up with its frame centred on the
+// main window's, the title bars counted.
+TEST_F(DialogPlacesUnderAWindowManager, TheHelpWindowIsCentredOnTheMainWindowByItsFrame)
+{
+    if (ranElsewhere())
+        return;
+    // The program's book, built beside the test program, in the language folder where the program looks for it.
+    const peru::P<CMovieEditorApp>& app = getMovieEditorApp();
+    app->updateHelpFile();
+    wxFileName book = app->getHelpFile();
+    book.SetExt("htb");
+    ASSERT_TRUE(wxFileName::Mkdir(book.GetPath(), 0700, wxPATH_MKDIR_FULL));
+    const wxString built = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath() + "/lang/";
+    ASSERT_TRUE(wxCopyFile(built + book.GetFullName(), book.GetFullPath()));
+    app->updateHelpFile();
+    frame = main_window_test::openWindow<PlacesFrame>();
+    // Away from the screen's middle, so that a window centred on the screen is told apart.
+    frame->SetSize(40, 60, 900, 640);
+    ASSERT_TRUE(testsupport::settledOnScreen(*frame));
+    ASSERT_FALSE(placeOnceStill(display, *frame).IsEmpty());
+    ASSERT_TRUE(testsupport::keyboardTo(*frame));
+    wxCommandEvent menu(wxEVT_MENU, CSlideshowMovieEditorFrame::kHelpContentsId);
+    menu.SetEventObject(frame);
+    frame->ProcessWindowEvent(menu);
+    wxWindow* help = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxHtmlHelpFrame*>(window))
+            help = window;
+    ASSERT_NE(help, nullptr) << "the help window came";
+    const bool shown = !placeOnceStill(display, *help).IsEmpty();
+    const wxRect around = framePlace(display, *help);
+    const wxRect main = framePlace(display, *frame);
+    help->Close();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(framesCentred(around, main));
 }
 
 // Settings > Language and ? > About come up centred on the main window, and Escape on the keyboard closes each of them
