@@ -314,8 +314,9 @@ TEST_F(DialogPlacesUnderAWindowManager, FileOrderMusicItsChooserAndSlideshowSett
         EXPECT_LE(std::abs(place.x - wanted.x), 30) << where;
         EXPECT_LE(std::abs(place.y - wanted.y), 30) << where;
         // The program's own dialogs by the frames the window manager draws; the desktop's chooser places itself.
-        if (std::string(name) != "Select Soundtrack")
+        if (std::string(name) != "Select Soundtrack") {
             EXPECT_TRUE(framesCentred(watch.frames[name], framePlace(display, *frame)));
+        }
     }
 }
 
