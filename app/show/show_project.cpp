@@ -205,8 +205,11 @@ wxString composeShowProjectText(const CShow& show)
 CShowSnapshotRoom CShowSnapshotRoom::make(std::size_t mainItems, std::size_t titles)
 {
     CShowSnapshotRoom room;
+    // Made as items and let go again, so that every page of it is touched here rather than where the show is copied.
     room.main.resize(mainItems);
     room.titles.resize(titles);
+    room.main.clear();
+    room.titles.clear();
     return room;
 }
 
@@ -227,6 +230,7 @@ void CShowProjectSnapshot::restart(const CShow& show)
     m_render->setPicturesStoredElsewhere(true);
     m_render->resolveProgramValues();
     m_resolved.clear();
+    // Their memory is kept: the room given, or what was made before.
     m_main.clear();
     m_titles.clear();
     // Room for the whole show at once: grown as the slices go, the copy would move every item taken so far inside one
@@ -274,24 +278,24 @@ void CShowProjectSnapshot::finish(const CShow& show)
 peru::P<CShowProjectSnapshot> CShowProjectSnapshot::take(const CShow& show, CShowSnapshotRoom room)
 {
     const peru::P<CShowProjectSnapshot> snapshot = peru::adoptPtr(new CShowProjectSnapshot);
-    snapshot->restart(show);
-    // Copied over the room's items, in memory already touched.
+    // Copied into the room, in memory already touched.
     snapshot->m_main = std::move(room.main);
     snapshot->m_titles = std::move(room.titles);
+    snapshot->restart(show);
     for (const ShowTrack track : {ShowTrack::main, ShowTrack::titles}) {
         const std::size_t count = show.getItems(track).size();
         for (std::size_t i = 0; i < count; ++i)
             snapshot->takeItem(show, track, i);
-        // What the room held beyond the show.
-        snapshot->taken(track).resize(count);
     }
     snapshot->finish(show);
     return snapshot;
 }
 
-peru::P<CShowProjectSnapshot> CShowProjectSnapshot::begin(CShow& show)
+peru::P<CShowProjectSnapshot> CShowProjectSnapshot::begin(CShow& show, CShowSnapshotRoom room)
 {
     const peru::P<CShowProjectSnapshot> snapshot = peru::adoptPtr(new CShowProjectSnapshot);
+    snapshot->m_main = std::move(room.main);
+    snapshot->m_titles = std::move(room.titles);
     snapshot->restart(show);
     snapshot->m_source = &show;
     show.addListener(snapshot.get());

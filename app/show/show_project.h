@@ -42,7 +42,7 @@ public:
 
 // The memory a snapshot of a show copies its items into, made beforehand on any thread with every page of it
 // touched: a long show's items copied into fresh memory spent most of their time on the system's first touch of each
-// page, and that on the window's thread.
+// page, and that on the window's thread. Room for that many items, holding none.
 struct CShowSnapshotRoom
 {
     std::vector<CShowItem> main;
@@ -65,7 +65,8 @@ public:
     // for most of a second. The show may change between the slices: the snapshot hears of it, follows what was
     // inserted, removed, moved or laid out among the items taken and takes again what changed, so that it holds the
     // show as it stands when the last slice ends, never a mix, however the user goes on editing.
-    static peru::P<CShowProjectSnapshot> begin(CShow& show);
+    // Items beyond the room given are copied into memory of their own.
+    static peru::P<CShowProjectSnapshot> begin(CShow& show, CShowSnapshotRoom room = {});
     // On the window's thread: takes more of the show for about that long; true once the snapshot is whole (it then
     // hears the show no more, and write may run).
     bool takeMore(std::chrono::steady_clock::duration slice);

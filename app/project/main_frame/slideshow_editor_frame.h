@@ -21,7 +21,8 @@ public:
     void saveState(wxString& text, bool showProgress) override;
     void saveStateBytes(std::string& bytes, bool showProgress) override;
     peru::P<IProjectWriteSource> takeProjectWriteSource() override;
-    peru::P<CShowProjectSnapshot> beginProjectSnapshot() override;
+    peru::P<CShowProjectSnapshot> beginProjectSnapshot(CShowSnapshotRoom room) override;
+    peru::P<CSnapshotRoomMaking> makeProjectSnapshotRoom(std::function<void()> done) override;
     wxString getProjectFileDescription() override;
     wxString getProjectFileExtension() override;
     void getMenuTexts(std::map<wxString, wxString>& texts) override;

@@ -260,10 +260,22 @@ peru::P<IProjectWriteSource> CSlideshowEditorFrame::takeProjectWriteSource()
     return projectWriteSourceOf(CShowProjectSnapshot::take(*list->getShow()));
 }
 
-peru::P<CShowProjectSnapshot> CSlideshowEditorFrame::beginProjectSnapshot()
+peru::P<CShowProjectSnapshot> CSlideshowEditorFrame::beginProjectSnapshot(CShowSnapshotRoom room)
 {
     CSlideshowTrackListBox* list = getTrackList();
-    return list ? CShowProjectSnapshot::begin(*list->getShow()) : nullptr;
+    return list ? CShowProjectSnapshot::begin(*list->getShow(), std::move(room)) : nullptr;
+}
+
+peru::P<CSnapshotRoomMaking> CSlideshowEditorFrame::makeProjectSnapshotRoom(std::function<void()> done)
+{
+    CSlideshowTrackListBox* list = getTrackList();
+    if (!list)
+        return nullptr;
+    // A few more than now, for what the user adds before the snapshot begins.
+    const auto withMore = [](std::size_t count) { return count + count / 16; };
+    const CShow& show = *list->getShow();
+    return CSnapshotRoomMaking::start(withMore(show.getItems(ShowTrack::main).size()),
+                                      withMore(show.getItems(ShowTrack::titles).size()), std::move(done));
 }
 
 void CSlideshowEditorFrame::loadState(const wxString& text, bool showProgress)

@@ -4,6 +4,7 @@
 // project-specific operations.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,8 +177,12 @@ public:
     virtual std::chrono::steady_clock::duration projectTakingSlice() const;
     // A frame with a show of its own takes it a slice at a time between the window's events (a long show's copy held
     // the window for most of a second): the snapshot begun here is made whole before takeProjectWriteSource is asked,
-    // which then hands it (takeWholeSnapshot). Null where takeProjectWriteSource takes the project at once.
-    virtual peru::P<CShowProjectSnapshot> beginProjectSnapshot() { return nullptr; }
+    // which then hands it (takeWholeSnapshot). Null where takeProjectWriteSource takes the project at once. Its items
+    // are copied into the room given.
+    virtual peru::P<CShowProjectSnapshot> beginProjectSnapshot(CShowSnapshotRoom) { return nullptr; }
+    // The room of such a snapshot of the show as it stands, made on a thread of its own (done as there); null where
+    // beginProjectSnapshot gives none.
+    virtual peru::P<CSnapshotRoomMaking> makeProjectSnapshotRoom(std::function<void()>) { return nullptr; }
     // The snapshot begun by beginProjectSnapshot, once whole; null otherwise. Handed over once.
     peru::P<CShowProjectSnapshot> takeWholeSnapshot() { return std::move(m_wholeSnapshot); }
     virtual wxString getProjectFileDescription() = 0;
@@ -230,7 +235,7 @@ public:
     void autosave();
     // An autosave is being written on its thread, or its end is not yet taken in, or the show is still being taken
     // for it.
-    bool isAutosaveWriting() const { return m_autosaveWrite || m_autosaveTaking; }
+    bool isAutosaveWriting() const { return m_autosaveWrite || m_autosaveTaking || m_autosaveRoom; }
     void restartAutosaveTimer();
     void stopAutosaveTimer();
     // Autosave timer state, for the commands that restart it.
@@ -604,6 +609,10 @@ private:
     // The show being taken for the autosave, a slice at a time between the window's events; its write starts once it
     // is whole.
     peru::P<CShowProjectSnapshot> m_autosaveTaking;
+    // Before it, the room it copies the show into: made on a thread of its own, so that the slices spend none of the
+    // window's time on the system's first touch of that memory.
+    peru::P<CSnapshotRoomMaking> m_autosaveRoom;
+    void beginAutosaveSlices();
     void takeMoreForAutosave();
     void nextAutosaveSlice();
     std::unique_ptr<wxTimer> m_autosaveSliceTimer;

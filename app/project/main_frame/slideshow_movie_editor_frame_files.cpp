@@ -417,7 +417,7 @@ bool CSlideshowMovieEditorFrame::waitForProjectWrite(const std::function<peru::P
     status.Show();
     const peru::CKeyStandIn keys(*this, status);
     // A slice at a time: with the window disabled and the thumbnails waiting, the show stands as Save found it.
-    const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
+    const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot({});
     while (snapshot && !snapshot->takeMore(projectTakingSlice())) {
         graphics::DispatchPendingEvents();
         if (status.isAbortRequested())
@@ -482,9 +482,25 @@ void CSlideshowMovieEditorFrame::autosave()
         m_autosaveLink = std::make_shared<AutosaveLink>();
         m_autosaveLink->frame = this;
     }
-    // Unasked, so it never holds the window: the show is taken a slice at a time between the window's events, then
-    // written on the write's thread, which tells the window its end.
-    m_autosaveTaking = beginProjectSnapshot();
+    // Unasked, so it never holds the window: the show is taken a slice at a time between the window's events, into
+    // room made on a thread of its own before, then written on the write's thread, which tells the window its end.
+    const std::shared_ptr<AutosaveLink> link = m_autosaveLink;
+    m_autosaveRoom = makeProjectSnapshotRoom([link] {
+        const std::lock_guard<std::mutex> hold(link->lock);
+        if (link->frame)
+            link->frame->CallAfter(&CSlideshowMovieEditorFrame::beginAutosaveSlices);
+    });
+    if (!m_autosaveRoom)
+        startAutosaveWrite(nullptr);
+}
+
+void CSlideshowMovieEditorFrame::beginAutosaveSlices()
+{
+    // One ended meanwhile, or a room still being made (the call of one before it).
+    if (!m_autosaveRoom || !m_autosaveRoom->isFinished())
+        return;
+    const peru::P<CSnapshotRoomMaking> room = std::move(m_autosaveRoom);
+    m_autosaveTaking = beginProjectSnapshot(room->take());
     if (m_autosaveTaking)
         nextAutosaveSlice();
     else
@@ -569,6 +585,8 @@ void CSlideshowMovieEditorFrame::endAutosaveWrite()
     // Not written: it hears the show no more.
     if (m_autosaveSliceTimer)
         m_autosaveSliceTimer->Stop();
+    // A room still being made goes with its thread.
+    m_autosaveRoom = nullptr;
     m_autosaveTaking = nullptr;
     if (m_autosaveWrite) {
         m_autosaveWrite->stop();
@@ -590,7 +608,7 @@ void CSlideshowMovieEditorFrame::keepProjectInAutosave()
     peru::P<CProjectFileWrite> write;
     filesSaveOrReason(
         [&] {
-            const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot();
+            const peru::P<CShowProjectSnapshot> snapshot = beginProjectSnapshot({});
             while (snapshot && !snapshot->takeMore(projectTakingSlice())) {
             }
             m_wholeSnapshot = snapshot;

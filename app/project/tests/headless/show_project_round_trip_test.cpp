@@ -412,8 +412,9 @@ TEST_F(ShowProjectFiles, AProjectIsWrittenWithinTheSizeItIsGiven)
     }
 }
 
-// A snapshot copied into memory made beforehand writes the project a snapshot into fresh memory writes, whatever the
-// room: one short of the show's items, as many, or more (what a show that lost items since leaves over).
+// A snapshot copied into memory made beforehand, at once or in slices, writes the project a snapshot into fresh
+// memory writes, whatever the room: one short of the show's items, as many, or more (what a show that lost items
+// since leaves over).
 TEST_F(ShowProjectFiles, ASnapshotInMemoryMadeBeforehandWritesTheSameProject)
 {
     const P<CShow> show = everyKindShow();
@@ -434,6 +435,14 @@ TEST_F(ShowProjectFiles, ASnapshotInMemoryMadeBeforehandWritesTheSameProject)
         ProjectBytes out;
         CShowProjectSnapshot::take(*show, CShowSnapshotRoom::make(c.main, c.titles))->write(out, std::uint64_t(-1));
         EXPECT_TRUE(out.bytes == expected) << out.bytes.size() << " bytes for " << expected.size();
+        const P<CShowProjectSnapshot> sliced =
+            CShowProjectSnapshot::begin(*show, CShowSnapshotRoom::make(c.main, c.titles));
+        for (int slices = 0; !sliced->takeMore(std::chrono::seconds(0)); ++slices)
+            ASSERT_LT(slices, 100);
+        ProjectBytes slicedOut;
+        sliced->write(slicedOut, std::uint64_t(-1));
+        EXPECT_TRUE(slicedOut.bytes == expected)
+            << slicedOut.bytes.size() << " bytes in slices for " << expected.size();
     }
 }
 

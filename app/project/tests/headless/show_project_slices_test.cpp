@@ -106,4 +106,54 @@ TEST(ShowProjectSlices, ASliceOfALongShowAsksNoRoomForTheItemsTakenBefore)
     }
 }
 
+// The autosave makes the room of its copy on a thread of its own before the first slice: the system's first touch of
+// fresh memory took about 40 % of the slices of a long show. Given that room, neither the snapshot's beginning nor any
+// of its slices asks for memory of the size of the items; a show grown past the room has its additions copied all
+// the same.
+TEST(ShowProjectSlices, ASnapshotGivenItsRoomAsksNoneOfItsOwn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "allocations are the sanitizer's";
+#endif
+    constexpr std::size_t kItems = 20000;
+    struct Case
+    {
+        const char* name;
+        std::size_t room;
+        std::size_t addedAfter;
+        bool asksRoom;
+    };
+    const Case cases[] = {{"room for the show", kItems, 0, false},
+                          {"room for more than the show", kItems + kItems / 16, 0, false},
+                          {"the show grown past its room", kItems, kItems / 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const peru::P<CShow> show = CShow::create(peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{})));
+        CShowItem picture;
+        picture.file = wxFileName("/photos/a.jpg");
+        picture.length = 5;
+        for (std::size_t i = 0; i < kItems; ++i)
+            show->appendItem(ShowTrack::main, picture);
+        CShowSnapshotRoom room = CShowSnapshotRoom::make(c.room, 0);
+        ASSERT_TRUE(room.main.empty());
+        t_largest = 0;
+        t_watching = true;
+        const peru::P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show, std::move(room));
+        t_watching = false;
+        for (std::size_t i = 0; i < c.addedAfter; ++i)
+            show->appendItem(ShowTrack::main, picture);
+        int slices = 0;
+        for (bool whole = false; !whole; ++slices) {
+            ASSERT_LT(slices, 1000);
+            t_watching = true;
+            whole = snapshot->takeMore(std::chrono::seconds(0));
+            t_watching = false;
+        }
+        EXPECT_GT(slices, 50);
+        EXPECT_EQ(t_largest >= kItems * sizeof(CShowItem), c.asksRoom)
+            << "bytes asked at once, " << sizeof(CShowItem) << " an item";
+        EXPECT_EQ(snapshot->getItemCount(), kItems + c.addedAfter);
+    }
+}
+
 } // namespace
