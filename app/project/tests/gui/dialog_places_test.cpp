@@ -246,6 +246,17 @@ class DialogPlacesUnderAWindowManager : public main_window_test::WindowCaseOfIts
 {
 protected:
     DialogPlacesUnderAWindowManager() : WindowCaseOfItsOwn("places", true) {}
+
+    // The main window with one picture of 4 s in its track list.
+    void openWithOnePicture()
+    {
+        wxImage picture(64, 48);
+        picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
+        ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
+        frame = main_window_test::openWindow<PlacesFrame>();
+        projecttest::addPictureItem(*frame->getTrackList(), wxFileName(folder + "/a.png"), 4.0, -1);
+        frame->layoutTrackList();
+    }
 };
 
 } // namespace
@@ -403,12 +414,7 @@ TEST_F(DialogPlacesUnderAWindowManager, EditShapeOfTheClipEditorIsCentredOnTheMa
 {
     if (ranElsewhere())
         return;
-    wxImage picture(64, 48);
-    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
-    ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
-    frame = main_window_test::openWindow<PlacesFrame>();
-    projecttest::addPictureItem(*frame->getTrackList(), wxFileName(folder + "/a.png"), 4.0, -1);
-    frame->layoutTrackList();
+    openWithOnePicture();
     frame->selectTime(2.0, true);
     // Away from the screen's middle, so that a dialog centred on the screen is told apart.
     frame->SetSize(40, 60, 900, 640);
@@ -447,12 +453,7 @@ TEST_F(DialogPlacesUnderAWindowManager, TheProductionWizardIsCentredOnTheMainWin
 {
     if (ranElsewhere())
         return;
-    wxImage picture(64, 48);
-    picture.SetRGB(wxRect(0, 0, 64, 48), 200, 60, 40);
-    ASSERT_TRUE(picture.SaveFile(folder + "/a.png", wxBITMAP_TYPE_PNG));
-    frame = main_window_test::openWindow<PlacesFrame>();
-    projecttest::addPictureItem(*frame->getTrackList(), wxFileName(folder + "/a.png"), 4.0, -1);
-    frame->layoutTrackList();
+    openWithOnePicture();
     // Away from the screen's middle, so that a window centred on the screen is told apart.
     frame->SetSize(40, 60, 900, 640);
     ASSERT_TRUE(testsupport::settledOnScreen(*frame));

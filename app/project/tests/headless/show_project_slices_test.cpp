@@ -59,6 +59,24 @@ namespace {
 
 using namespace med;
 
+// A picture of 5 s, the same file each time.
+CShowItem aPicture()
+{
+    CShowItem picture;
+    picture.file = wxFileName("/photos/a.jpg");
+    picture.length = 5;
+    return picture;
+}
+
+// A show of as many such pictures.
+peru::P<CShow> showOfPictures(std::size_t count)
+{
+    const peru::P<CShow> show = CShow::create(peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{})));
+    for (std::size_t i = 0; i < count; ++i)
+        show->appendItem(ShowTrack::main, aPicture());
+    return show;
+}
+
 // Growing its copy as the slices went, one slice moved every item taken before it into room twice as large: at
 // 100,000 pictures that one slice held the window for most of a second. Each slice now only fills room made when the
 // snapshot began, also for a show whose items came after it began.
@@ -76,16 +94,11 @@ TEST(ShowProjectSlices, ASliceOfALongShowAsksNoRoomForTheItemsTakenBefore)
     const Case cases[] = {{"all there at its beginning", 20000, 0}, {"most added after its beginning", 2000, 18000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const peru::P<CShow> show = CShow::create(peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{})));
-        CShowItem picture;
-        picture.file = wxFileName("/photos/a.jpg");
-        picture.length = 5;
-        for (std::size_t i = 0; i < c.atBegin; ++i)
-            show->appendItem(ShowTrack::main, picture);
+        const peru::P<CShow> show = showOfPictures(c.atBegin);
         const peru::P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show);
         ASSERT_FALSE(snapshot->takeMore(std::chrono::seconds(0)));
         for (std::size_t i = 0; i < c.addedAfter; ++i)
-            show->appendItem(ShowTrack::main, picture);
+            show->appendItem(ShowTrack::main, aPicture());
         std::size_t largest = 0;
         int slices = 0;
         for (bool whole = false; !whole; ++slices) {
@@ -128,12 +141,7 @@ TEST(ShowProjectSlices, ASnapshotGivenItsRoomAsksNoneOfItsOwn)
                           {"the show grown past its room", kItems, kItems / 2, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const peru::P<CShow> show = CShow::create(peru::adoptPtr(new CSlideDuration(CSlideDurationDefaults{})));
-        CShowItem picture;
-        picture.file = wxFileName("/photos/a.jpg");
-        picture.length = 5;
-        for (std::size_t i = 0; i < kItems; ++i)
-            show->appendItem(ShowTrack::main, picture);
+        const peru::P<CShow> show = showOfPictures(kItems);
         CShowSnapshotRoom room = CShowSnapshotRoom::make(c.room, 0);
         ASSERT_TRUE(room.main.empty());
         t_largest = 0;
@@ -141,7 +149,7 @@ TEST(ShowProjectSlices, ASnapshotGivenItsRoomAsksNoneOfItsOwn)
         const peru::P<CShowProjectSnapshot> snapshot = CShowProjectSnapshot::begin(*show, std::move(room));
         t_watching = false;
         for (std::size_t i = 0; i < c.addedAfter; ++i)
-            show->appendItem(ShowTrack::main, picture);
+            show->appendItem(ShowTrack::main, aPicture());
         int slices = 0;
         for (bool whole = false; !whole; ++slices) {
             ASSERT_LT(slices, 1000);
